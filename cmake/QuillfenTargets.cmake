@@ -1,0 +1,39 @@
+# Helpers that give every library, test and tool the same settings.
+# Sources are found by globbing so that adding a file never means editing a shared list.
+
+set(QUILLFEN_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/desktop/src)
+
+function(quillfen_apply_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  target_include_directories(${target} PUBLIC ${QUILLFEN_SOURCE_ROOT} ${CMAKE_BINARY_DIR}/generated)
+endfunction()
+
+# quillfen_library(<target> [LINKS <libs>...])
+# One static library from every .cpp below the calling folder.
+function(quillfen_library target)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources})
+  quillfen_apply_settings(${target})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# quillfen_test(<target> [LINKS <libs>...] [TIMEOUT <seconds>] [LABELS <labels>...])
+# One test program from the .cpp files of the calling folder (not its subfolders);
+# every GoogleTest case becomes a ctest test.
+function(quillfen_test target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${target} ${sources})
+  quillfen_apply_settings(${target})
+  target_link_libraries(${target} PRIVATE QuillfenTestSupport ${ARG_LINKS})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+endfunction()
