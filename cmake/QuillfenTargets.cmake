@@ -10,28 +10,42 @@ function(quillfen_apply_settings target)
 endfunction()
 
 # quillfen_library(<target> [LINKS <libs>...])
-# One static library from every .cpp below the calling folder.
+# One static library from every .cpp below the calling folder; a folder that holds
+# only headers so far becomes an interface library with the same links.
 function(quillfen_library target)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${target} STATIC ${sources})
-  quillfen_apply_settings(${target})
-  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(sources)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${target} STATIC ${sources} ${headers})
+    quillfen_apply_settings(${target})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${QUILLFEN_SOURCE_ROOT} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${ARG_LINKS})
+  endif()
 endfunction()
 
-# quillfen_test(<target> [LINKS <libs>...] [TIMEOUT <seconds>] [LABELS <labels>...])
+# quillfen_test(<target> [GUI] [LINKS <libs>...] [TIMEOUT <seconds>] [LABELS <labels>...])
 # One test program from the .cpp files of the calling folder (not its subfolders);
-# every GoogleTest case becomes a ctest test.
+# every GoogleTest case becomes a ctest test. GUI gives it a QGuiApplication.
 function(quillfen_test target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LINKS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${sources})
   quillfen_apply_settings(${target})
-  target_link_libraries(${target} PRIVATE QuillfenTestSupport ${ARG_LINKS})
+  if(ARG_GUI)
+    set(test_main QuillfenGuiTestMain)
+  else()
+    set(test_main QuillfenTestMain)
+  endif()
+  target_link_libraries(${target} PRIVATE ${test_main} QuillfenTestSupport ${ARG_LINKS})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
