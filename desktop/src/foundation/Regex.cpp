@@ -96,31 +96,32 @@ Regex::Regex(const QString& pattern, Options options, unsigned matchLimit) : mat
         throw ArgumentError(QStringLiteral("The pattern has too many groups."), QStringLiteral("pattern"));
     }
     // Without JIT (an unsupported machine) the interpreter serves, with the same limits.
-    pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
+    jit_ = pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE) == 0;
     code_.reset(code, &pcre2_code_free_16);
 }
 
-void Regex::ForEachMatch(QStringView subject, const std::function<bool(qsizetype, qsizetype)>& onMatch) const
+bool Regex::FindFrom(QStringView subject, qsizetype offset, qsizetype& start, qsizetype& end) const
 {
     ThreadMatchState& state = StateFor(matchLimit_);
-    const PCRE2_SPTR16 units = Units(subject);
     const auto length = static_cast<PCRE2_SIZE>(subject.size());
-    PCRE2_SIZE offset = 0;
-    while (offset <= length) {
-        const int result = pcre2_match_16(code_.get(), units, length, offset, 0, state.data, state.context);
-        if (result == PCRE2_ERROR_NOMATCH)
-            return;
-        if (result < 0)
-            ThrowMatchFailure(result);
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(state.data);
-        const PCRE2_SIZE start = ovector[0];
-        const PCRE2_SIZE end = ovector[1];
-        if (end < start)
-            ThrowMatchFailure(PCRE2_ERROR_INTERNAL);
-        if (!onMatch(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)))
-            return;
-        offset = end > start ? end : end + 1;
-    }
+    if (offset < 0 || static_cast<PCRE2_SIZE>(offset) > length)
+        return false;
+    // The JIT entry point skips the interpreter's per-call checks, which would
+    // otherwise cost more than the match itself on a short line.
+    const int result = jit_ ? pcre2_jit_match_16(code_.get(), Units(subject), length, static_cast<PCRE2_SIZE>(offset),
+                                                 0, state.data, state.context)
+                            : pcre2_match_16(code_.get(), Units(subject), length, static_cast<PCRE2_SIZE>(offset), 0,
+                                             state.data, state.context);
+    if (result == PCRE2_ERROR_NOMATCH)
+        return false;
+    if (result < 0)
+        ThrowMatchFailure(result);
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(state.data);
+    if (ovector[1] < ovector[0] || ovector[1] > length)
+        ThrowMatchFailure(PCRE2_ERROR_INTERNAL);
+    start = static_cast<qsizetype>(ovector[0]);
+    end = static_cast<qsizetype>(ovector[1]);
+    return true;
 }
 
 bool Regex::IsMatch(QStringView subject) const

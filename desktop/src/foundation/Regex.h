@@ -50,7 +50,23 @@ public:
     // Calls onMatch(start, length) for each match from left to right, each scan
     // going on after the previous match (after an empty one, one unit further);
     // onMatch returns false to stop. Raises RegexError on a limit or engine failure.
-    void ForEachMatch(QStringView subject, const std::function<bool(qsizetype, qsizetype)>& onMatch) const;
+    // A template so that hot loops (a search runs this on every line of code) pay
+    // for neither a std::function nor an allocation when nothing matches.
+    template <typename OnMatch>
+    void ForEachMatch(QStringView subject, OnMatch&& onMatch) const
+    {
+        qsizetype offset = 0;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        while (offset <= subject.size() && FindFrom(subject, offset, start, end)) {
+            if (!onMatch(start, end - start))
+                return;
+            offset = end > start ? end : end + 1;
+        }
+    }
+    // The first match at or after offset, as [start, end); false when there is none.
+    // Raises RegexError on a limit or engine failure.
+    bool FindFrom(QStringView subject, qsizetype offset, qsizetype& start, qsizetype& end) const;
     // Whether there is any match; raises RegexError like ForEachMatch.
     bool IsMatch(QStringView subject) const;
     // Every match replaced by the replacement, in which $name, ${name} and $1 stand
@@ -64,6 +80,7 @@ public:
 private:
     std::shared_ptr<pcre2_real_code_16> code_;
     unsigned matchLimit_;
+    bool jit_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Regex::Options)

@@ -115,3 +115,35 @@ TEST(Regex, lone_surrogates_in_the_text_do_not_break_matching)
     text.insert(1, QChar(0xD800));
     EXPECT_TRUE(Regex(QStringLiteral("b")).IsMatch(text));
 }
+
+TEST(Regex, finds_the_first_match_at_or_after_an_offset)
+{
+    const Regex regex(QStringLiteral("ab"), Regex::Option::CaseInsensitive);
+    const QString text = QStringLiteral("xAbxab");
+    struct Case {
+        qsizetype offset;
+        bool found;
+        qsizetype start;
+    };
+    const Case cases[] = {
+        {0, true, 1}, {1, true, 1}, {2, true, 4}, {5, false, 0}, {6, false, 0}, {7, false, 0}, {-1, false, 0},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.offset);
+        qsizetype start = -1;
+        qsizetype end = -1;
+        ASSERT_EQ(regex.FindFrom(text, item.offset, start, end), item.found);
+        if (item.found) {
+            EXPECT_EQ(start, item.start);
+            EXPECT_EQ(end, item.start + 2);
+        }
+    }
+}
+
+TEST(Regex, stops_scanning_when_told_to)
+{
+    const Regex regex(QStringLiteral("a"));
+    int calls = 0;
+    regex.ForEachMatch(u"aaaa", [&](qsizetype, qsizetype) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+}
