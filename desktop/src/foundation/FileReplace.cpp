@@ -65,8 +65,12 @@ void CreatePrivateFolder(const QString& path)
     QStringList missing;
     QString current = absolute;
     while (!QFileInfo(current).isDir()) {
-        if (QFileInfo::exists(current))
+        if (QFileInfo::exists(current)) {
+            // Another thread or process may have made it since isDir() looked.
+            if (QFileInfo(current).isDir())
+                break;
             ThrowIo(QStringLiteral("create the folder"), path, ENOTDIR);
+        }
         missing.prepend(current);
         const QString parent = QFileInfo(current).path();
         if (parent == current)

@@ -1,0 +1,17 @@
+#include "core/Identity/SecureStoreUnavailableException.h"
+
+namespace Quillfen::Core::Identity {
+
+SecureStoreUnavailableException::SecureStoreUnavailableException(std::exception_ptr inner)
+    : Error(FixedMessage(), std::move(inner))
+{
+}
+
+QString SecureStoreUnavailableException::FixedMessage()
+{
+    return QStringLiteral("Quillfen keeps your sign-in in the system's secure store, and it cannot be reached. "
+                          "On Linux, install and unlock a keyring such as gnome-keyring (libsecret), or use your "
+                          "az login instead: open Settings and turn on \"Use az login\".");
+}
+
+}
