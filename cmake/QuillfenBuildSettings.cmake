@@ -5,7 +5,7 @@ set(QUILLFEN_DISPLAY_NAME "Quillfen Sondrel" CACHE STRING "Name shown to the use
 set(QUILLFEN_VERSION "${PROJECT_VERSION}" CACHE STRING "Program version")
 set(QUILLFEN_HELP_BASE "https://www.quillfen.com/help/" CACHE STRING "Help pages, ending in a slash")
 set(QUILLFEN_SUPPORT_MAIL "support@quillfen.com" CACHE STRING "Support e-mail address")
-set(QUILLFEN_UPDATE_MANIFEST "https://www.quillfen.com/updates/trawl.json" CACHE STRING "Update manifest address")
+set(QUILLFEN_UPDATE_MANIFEST "https://download.quillfen.com/trawl/version.json" CACHE STRING "Update manifest address")
 set(QUILLFEN_DOWNLOAD_PAGE "https://www.quillfen.com/download/trawl" CACHE STRING "Download page address")
 set(QUILLFEN_ENTRA_CLIENT_ID "3c1f5a0e-6d2b-4f7a-9c1e-5b8d7a2e4f10" CACHE STRING "Entra public client id")
 set(QUILLFEN_ENTRA_AUTHORITY_HOST "https://login.microsoftonline.com" CACHE STRING "Entra authority host")
