@@ -39,6 +39,10 @@ public:
     virtual QString Database() const = 0;
     // False once an error has left the connection unable to run commands.
     virtual bool IsUsable() const = 0;
+    // True when the server's certificate chain and name were checked and found good;
+    // false when TrustServerCertificate skipped the check. An access token is sent
+    // only over a verified connection.
+    virtual bool CertificateVerified() const { return false; }
 
     // Runs a SQL batch. The reader must be closed (or destroyed) before the next
     // command; the time-out covers the whole reply, and 0 means none.

@@ -17,6 +17,9 @@ public:
     // The UTF-16 units, for the login packet alone.
     const char16_t* Units() const;
     qsizetype Size() const;
+    // Overwrites the units now, for this value and every copy of it (they share one
+    // buffer), and leaves them empty.
+    void Wipe();
 
 private:
     struct Buffer;
