@@ -20,6 +20,11 @@ public:
     // Module definitions joined by CR LF, about the given number of characters.
     QString Generate(qsizetype characters);
 
+    // A table name and a column name from the same vocabulary as the code, so
+    // that a catalog built around the code names the tables it joins.
+    QString Table();
+    QString Column();
+
 private:
     int Below(int bound);
     template <typename List> const auto& Pick(const List& list)
@@ -27,8 +32,6 @@ private:
         return list[static_cast<std::size_t>(Below(static_cast<int>(std::size(list))))];
     }
 
-    QString Table();
-    QString Column();
     void Procedure(QString& out);
     void View(QString& out);
     void Function(QString& out);

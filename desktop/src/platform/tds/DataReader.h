@@ -45,7 +45,10 @@ public:
     virtual double GetDouble(int ordinal) const = 0;
     // decimal, numeric, money as exact invariant text, such as "-12.3400".
     virtual QString GetDecimalText(int ordinal) const = 0;
-    // datetime, smalldatetime, datetime2, date (at midnight); without a time zone.
+    // datetime, smalldatetime, datetime2, date (at midnight); without a time zone:
+    // the stored wall-clock time, carried with the UTC time spec so that no local
+    // zone rule (a daylight-saving gap) can shift or invalidate it. datetimeoffset
+    // gives its wall-clock time at its own offset.
     virtual QDateTime GetDateTime(int ordinal) const = 0;
     virtual QUuid GetGuid(int ordinal) const = 0;
     virtual QByteArray GetBytes(int ordinal) const = 0;

@@ -123,9 +123,19 @@ struct FixtureServer {
 //     "types": [{"schema": "dbo", "name": "Phone", "baseType": "nvarchar", "maxLength": 40,
 //                "precision": 0, "scale": 0, "nullable": true, "tableType": false, "columns": []}],
 //     "synthetic": [{"schema": "dbo", "prefix": "Proc", "type": "P", "count": 200000,
-//                    "codeBytes": 2500, "columnsPerTable": 0}]
+//                    "codeBytes": 2500, "columnsPerTable": 0}],
+//     "schemaRows": {"indexes": [[100, 1, "PK_Orders", "CLUSTERED", true, true, false, false, null]], ...}
 //   }]
 // }
+// "schemaRows" gives the rows of any of the schema reader's 24 catalog result
+// sets, each row a list of values in the order of the set's select list (dates
+// as ISO 8601 text), in place of the rows made from "objects" and "types". Its
+// keys, in result-set order: database, files, schemas, tables, columns, indexes,
+// indexColumns, foreignKeys, foreignKeyColumns, checks, edgeConstraints, modules,
+// moduleColumns, parameters, triggers, userTypes, sequences, synonyms, principals,
+// roleMembers, permissions, dependencies, extendedProperties, spaces. A server's
+// "edgeConstraints": false (the default below version 15) makes it a server
+// without sys.edge_constraints.
 // Every member except a database's and an object's "name" may be left out.
 class FixtureCatalog {
 public:

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace Quillfen::Testing::Tds {
@@ -93,6 +95,119 @@ QString TypeDescription(const QString& type)
 constexpr int TableTypeObjectBase = 2'000'000;
 constexpr int UserTypeIdBase = 257;
 
+// The names under which a fixture database's "schemaRows" lists the rows of
+// each catalog result set, in result-set order.
+constexpr const char* SchemaRowKeys[] = {
+    "database", "files", "schemas", "tables", "columns", "indexes", "indexColumns", "foreignKeys",
+    "foreignKeyColumns", "checks", "edgeConstraints", "modules", "moduleColumns", "parameters", "triggers",
+    "userTypes", "sequences", "synonyms", "principals", "roleMembers", "permissions", "dependencies",
+    "extendedProperties", "spaces"};
+
+// A fixture cell as the column's type carries it; the reason when it cannot be.
+std::optional<QString> CellOf(const nlohmann::ordered_json& cell, const ColumnSpec& column, SqlValue& value)
+{
+    if (cell.is_null()) {
+        value = Null();
+        return std::nullopt;
+    }
+    switch (column.Type) {
+    case SqlType::Int:
+    case SqlType::BigInt:
+    case SqlType::SmallInt:
+    case SqlType::TinyInt:
+    case SqlType::Bit:
+        if (cell.is_boolean()) {
+            value = std::int64_t(cell.get<bool>() ? 1 : 0);
+            return std::nullopt;
+        }
+        if (cell.is_number_integer()) {
+            value = cell.get<std::int64_t>();
+            return std::nullopt;
+        }
+        return QStringLiteral("a whole number or true/false is expected");
+    case SqlType::NVarChar:
+    case SqlType::NVarCharMax:
+    case SqlType::VarChar:
+        if (cell.is_string()) {
+            value = QString::fromStdString(cell.get<std::string>());
+            return std::nullopt;
+        }
+        return QStringLiteral("a text is expected");
+    case SqlType::DateTime:
+    case SqlType::DateTime2:
+        if (cell.is_string()) {
+            const QDateTime stamp = QDateTime::fromString(QString::fromStdString(cell.get<std::string>()), Qt::ISODateWithMs);
+            if (stamp.isValid()) {
+                value = stamp;
+                return std::nullopt;
+            }
+        }
+        return QStringLiteral("an ISO 8601 date is expected");
+    default:
+        return QStringLiteral("the column's type takes no fixture value");
+    }
+}
+
+// Puts the rows a fixture lists for a result set in place of the ones made from
+// its objects. Gives a description of the first bad row, if any.
+std::optional<QString> ApplyFixtureRows(const FixtureDatabase* db, QList<ResultSet>& sets)
+{
+    if (!db || !db->Raw.is_object() || !db->Raw.contains("schemaRows"))
+        return std::nullopt;
+    const nlohmann::ordered_json& listed = db->Raw["schemaRows"];
+    if (!listed.is_object())
+        return QStringLiteral("\"schemaRows\" must be an object.");
+    for (auto it = listed.begin(); it != listed.end(); ++it) {
+        const auto known = std::find_if(std::begin(SchemaRowKeys), std::end(SchemaRowKeys),
+                                        [&](const char* key) { return it.key() == key; });
+        if (known == std::end(SchemaRowKeys))
+            return QStringLiteral("\"schemaRows\" has no result set named \"%1\".").arg(QString::fromStdString(it.key()));
+    }
+    for (int s = 0; s < sets.size() && s < int(std::size(SchemaRowKeys)); ++s) {
+        const char* key = SchemaRowKeys[s];
+        if (!listed.contains(key))
+            continue;
+        const nlohmann::ordered_json& rows = listed[key];
+        if (!rows.is_array())
+            return QStringLiteral("\"schemaRows.%1\" must be a list of rows.").arg(QLatin1String(key));
+        ResultSet& set = sets[s];
+        set.Rows.clear();
+        set.Source = nullptr;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const nlohmann::ordered_json& cells = rows[r];
+            if (!cells.is_array() || cells.size() != std::size_t(set.Columns.size()))
+                return QStringLiteral("Row %1 of \"schemaRows.%2\" must be a list of %3 values.")
+                    .arg(r + 1).arg(QLatin1String(key)).arg(set.Columns.size());
+            SqlRow row;
+            for (int c = 0; c < set.Columns.size(); ++c) {
+                SqlValue value;
+                if (const std::optional<QString> problem = CellOf(cells[std::size_t(c)], set.Columns[c], value))
+                    return QStringLiteral("Value %1 of row %2 of \"schemaRows.%3\": %4.")
+                        .arg(c + 1).arg(r + 1).arg(QLatin1String(key), *problem);
+                row.append(value);
+            }
+            set.Rows.append(row);
+        }
+    }
+    return std::nullopt;
+}
+
+// Edge constraints came with SQL Server 2019 (version 15); a fixture server may
+// say otherwise with "edgeConstraints".
+bool HasEdgeConstraints(const FixtureServer& server)
+{
+    if (server.Raw.is_object() && server.Raw.contains("edgeConstraints") && server.Raw["edgeConstraints"].is_boolean())
+        return server.Raw["edgeConstraints"].get<bool>();
+    return server.ProductVersion.section(u'.', 0, 0).toInt() >= 15;
+}
+
+CannedReply Failure(int number, const QString& text)
+{
+    CannedReply reply;
+    reply.Messages.append(ServerMessage{number, 1, 16, text, 1, {}});
+    return reply;
+}
+
 CannedReply ServerBatch(const FixtureCatalog& catalog)
 {
     const FixtureServer& server = catalog.Server;
@@ -131,8 +246,20 @@ CannedReply ServerBatch(const FixtureCatalog& catalog)
     return reply;
 }
 
-CannedReply CatalogBatch(std::shared_ptr<const FixtureCatalog> catalog, const QString& database, const QString& login)
+CannedReply CatalogBatch(std::shared_ptr<const FixtureCatalog> catalog, const QString& database, const QString& login,
+                         const QString& text)
 {
+    // What SQL Server does with the two statements that depend on the server:
+    // a name it lacks fails the whole batch at compile time, before any row.
+    const bool edges = HasEdgeConstraints(catalog->Server);
+    static const QString edgeGuard = NormalizedSql(QStringLiteral("IF OBJECT_ID(N'sys.edge_constraints') IS NOT NULL"));
+    if (!edges && !text.contains(edgeGuard))
+        return Failure(208, QStringLiteral("Invalid object name 'sys.edge_constraints'."));
+    static const QString azureGuard = NormalizedSql(
+        QStringLiteral("IF CAST(SERVERPROPERTY('EngineEdition') AS int) = 5 SELECT p.principal_id"));
+    if (catalog->Server.EngineEdition == 5 && !text.contains(azureGuard))
+        return Failure(40517, QStringLiteral("Keyword or statement option 'SUSER_SNAME' is not supported in this version of SQL Server."));
+
     const FixtureDatabase* db = catalog->Find(database);
     const QDateTime created = db && db->Created.isValid() ? db->Created : QDateTime(QDate(2024, 1, 1), QTime(0, 0));
     CannedReply reply;
@@ -295,6 +422,18 @@ CannedReply CatalogBatch(std::shared_ptr<const FixtureCatalog> catalog, const QS
         if (!Is(o, {"U"})) return;
         rows.append({std::int64_t(o.ObjectId), std::int64_t(0), std::int64_t(0), std::int64_t(0), std::int64_t(0)});
     });
+
+    if (const std::optional<QString> problem = ApplyFixtureRows(db, reply.ResultSets))
+        return Failure(50000, QStringLiteral("The fixture catalog is not valid: ") + *problem);
+    // The batch's own fallbacks: an empty edge-constraint set where the view is
+    // missing, and no logins on Azure SQL Database.
+    if (!edges) {
+        reply.ResultSets[10].Rows.clear();
+        reply.ResultSets[10].Source = nullptr;
+    }
+    if (azure)
+        for (SqlRow& row : reply.ResultSets[18].Rows)
+            row[6] = Null();
     return reply;
 }
 
@@ -312,7 +451,7 @@ std::optional<CannedReply> AnswerSchemaQuery(const ReceivedRequest& request,
         "SELECT DB_NAME(), d.collation_name, d.compatibility_level, d.recovery_model_desc, d.create_date,"));
     const QString text = NormalizedSql(request.Text);
     if (text.startsWith(server)) return ServerBatch(*catalog);
-    if (text.startsWith(schema)) return CatalogBatch(catalog, database, login);
+    if (text.startsWith(schema)) return CatalogBatch(catalog, database, login, text);
     return std::nullopt;
 }
 
