@@ -1,6 +1,7 @@
 #include "BenchOptions.h"
 
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +19,11 @@ double Number(const std::string& name, const char* text, double least, double mo
         used = 0;
     }
     if (used == 0 || text[used] != '\0' || !std::isfinite(value) || value < least || value > most)
-        throw std::invalid_argument(name + " wants a number from " + std::to_string(least) + " to "
-                                    + std::to_string(most) + ", not \"" + text + "\"");
+    {
+        std::ostringstream message;
+        message << name << " wants a number from " << least << " to " << most << ", not \"" << text << '"';
+        throw std::invalid_argument(message.str());
+    }
     return value;
 }
 

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <thread>
 
 namespace Quillfen::Bench {
 
@@ -42,6 +43,8 @@ void ResultTable::Print() const
     std::printf("\nsearch for \"%s\" (literal; names, column names and code of every kind), %d run%s each%s\n",
                 options_.Text.toLocal8Bit().constData(), options_.Runs, options_.Runs == 1 ? "" : "s",
                 options_.Runs == 1 ? "" : ", the median run shown");
+    std::printf("%u processor threads, load average %.2f before the benchmark started\n",
+                std::thread::hardware_concurrency(), loadAtStart_);
     std::printf("catalogs generated in the server process in %.1f s, before any timing; "
                 "code MB counts UTF-16 bytes as nvarchar stores them\n\n",
                 generateSeconds_);
@@ -59,6 +62,10 @@ void ResultTable::Print() const
                     f.Capped ? "+" : " ");
     }
     std::printf("\n");
+    for (const Row& row : rows_)
+        if (row.Figures.PeakSinceStart)
+            std::printf("(%s: the kernel could not restart the peak, so it is the peak since the start)\n",
+                        row.Label.toLocal8Bit().constData());
     if (rows_.size() == 2 && rows_[0].Figures.WallSeconds > 0) {
         std::printf("four at once took %.2f times the wall time of one (4.00 would mean no overlap at all)\n",
                     rows_[1].Figures.WallSeconds / rows_[0].Figures.WallSeconds);

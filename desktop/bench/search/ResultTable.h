@@ -15,8 +15,11 @@ namespace Quillfen::Bench {
 // The benchmark's printed report: a short table with a few lines under it.
 class ResultTable {
 public:
-    ResultTable(BenchOptions options, double generateSeconds, std::int64_t baselineResidentBytes)
-        : options_(std::move(options)), generateSeconds_(generateSeconds), baseline_(baselineResidentBytes)
+    // loadAtStart: the one-minute load average before the benchmark began, as
+    // other work on the machine slows every figure.
+    ResultTable(BenchOptions options, double loadAtStart, double generateSeconds, std::int64_t baselineResidentBytes)
+        : options_(std::move(options)), loadAtStart_(loadAtStart), generateSeconds_(generateSeconds),
+          baseline_(baselineResidentBytes)
     {
     }
 
@@ -37,6 +40,7 @@ private:
     };
 
     BenchOptions options_;
+    double loadAtStart_;
     double generateSeconds_;
     std::int64_t baseline_;
     QList<Row> rows_;

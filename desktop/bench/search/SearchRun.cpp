@@ -18,7 +18,7 @@ SearchFigures SearchRun::Time(const QList<Sql::SqlTarget>& targets, const Trawl:
     // What an earlier run left in the allocator's free lists must not count
     // as this run's peak.
     ::malloc_trim(0);
-    ProcessStats::ResetPeak();
+    const bool peakReset = ProcessStats::ResetPeak();
     std::stop_source stop;
     const double clientCpu = ProcessStats::CpuSeconds(::getpid());
     const double serverCpu = ProcessStats::CpuSeconds(serverPid_);
@@ -31,6 +31,7 @@ SearchFigures SearchRun::Time(const QList<Sql::SqlTarget>& targets, const Trawl:
     figures.ClientCpuSeconds = ProcessStats::CpuSeconds(::getpid()) - clientCpu;
     figures.ServerCpuSeconds = ProcessStats::CpuSeconds(serverPid_) - serverCpu;
     figures.PeakResidentBytes = ProcessStats::PeakResidentBytes();
+    figures.PeakSinceStart = !peakReset;
     figures.Matches = result.Matches();
     figures.Capped = result.Capped;
     for (const Trawl::DatabaseSearch& database : result.Databases) {

@@ -18,6 +18,8 @@ struct SearchFigures {
     double ClientCpuSeconds = 0;
     double ServerCpuSeconds = 0;
     std::int64_t PeakResidentBytes = -1;
+    // The kernel could not start the peak over: it counts from the process's start.
+    bool PeakSinceStart = false;
     std::int64_t ObjectsRead = 0;
     std::int64_t Matches = 0;
     bool Capped = false;

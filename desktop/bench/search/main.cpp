@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace Quillfen;
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
         plan.UserName = QStringLiteral("bench");
         plan.Password = ThrowAwayPassword();
 
+        double load[1] = {-1};
+        ::getloadavg(load, 1);
         std::printf("bench-search: generating 4 databases of %s objects and %.1f MB of code each...\n",
                     ResultTable::Grouped(options.Size.Objects).constData(), double(options.Size.CodeBytes) / 1e6);
         std::fflush(stdout);
@@ -119,7 +122,7 @@ int main(int argc, char** argv)
         Trawl::SearchOptions search;
         search.Text = options.Text;
 
-        ResultTable table(options, server->GenerateSeconds(), ProcessStats::ResidentBytes());
+        ResultTable table(options, load[0], server->GenerateSeconds(), ProcessStats::ResidentBytes());
         SearchRun run(service, server->Pid());
         QList<SearchFigures> one;
         QList<SearchFigures> four;

@@ -3,6 +3,12 @@
 #include "foundation/TlsAuthenticationError.h"
 #include "platform/tds/WireError.h"
 
+#include <QFileInfo>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -26,6 +32,44 @@ struct TlsSession::State {
 
 namespace {
 
+// Loading the system's trusted certificates costs milliseconds and takes a lock
+// inside OpenSSL, so four connections opened at once would queue on it. One context
+// per trust setting serves every connection of the process; the key includes the
+// extra CA file's size and time so that a file rewritten in place is read again.
+SSL_CTX* SharedContext(bool trustServerCertificate, const QString& extraCaFile)
+{
+    using Key = std::tuple<bool, QString, qint64, qint64>;
+    static std::mutex mutex;
+    static std::map<Key, SSL_CTX*> contexts;
+    const QFileInfo caFile(extraCaFile);
+    const Key key{trustServerCertificate, extraCaFile, extraCaFile.isEmpty() ? 0 : caFile.size(),
+                  extraCaFile.isEmpty() ? 0 : caFile.lastModified().toMSecsSinceEpoch()};
+    std::lock_guard lock(mutex);
+    if (const auto found = contexts.find(key); found != contexts.end()) {
+        SSL_CTX_up_ref(found->second);
+        return found->second;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context)
+        return nullptr;
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    if (!trustServerCertificate) {
+        SSL_CTX_set_default_verify_paths(context);
+        if (!extraCaFile.isEmpty()
+            && SSL_CTX_load_verify_locations(context, extraCaFile.toLocal8Bit().constData(), nullptr) != 1) {
+            SSL_CTX_free(context);
+            return nullptr;
+        }
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    } else {
+        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+    }
+    // The cache keeps one reference for the life of the process; the caller gets another.
+    contexts.emplace(key, context);
+    SSL_CTX_up_ref(context);
+    return context;
+}
+
 QString OpenSslReason()
 {
     const unsigned long code = ERR_get_error();
@@ -43,19 +87,9 @@ TlsSession::TlsSession(const QString& host, bool hostIsIp, bool trustServerCerti
     : state_(std::make_unique<State>()), trust_(trustServerCertificate)
 {
     ERR_clear_error();
-    state_->Context = SSL_CTX_new(TLS_client_method());
+    state_->Context = SharedContext(trust_, extraCaFile);
     if (!state_->Context)
         Fail(QStringLiteral("setting up TLS"));
-    SSL_CTX_set_min_proto_version(state_->Context, TLS1_2_VERSION);
-    if (!trust_) {
-        SSL_CTX_set_default_verify_paths(state_->Context);
-        if (!extraCaFile.isEmpty()
-            && SSL_CTX_load_verify_locations(state_->Context, extraCaFile.toLocal8Bit().constData(), nullptr) != 1)
-            Fail(QStringLiteral("loading the extra CA file"));
-        SSL_CTX_set_verify(state_->Context, SSL_VERIFY_PEER, nullptr);
-    } else {
-        SSL_CTX_set_verify(state_->Context, SSL_VERIFY_NONE, nullptr);
-    }
     state_->Ssl = SSL_new(state_->Context);
     state_->In = BIO_new(BIO_s_mem());
     state_->Out = BIO_new(BIO_s_mem());
