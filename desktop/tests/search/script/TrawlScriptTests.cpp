@@ -1,9 +1,13 @@
 #include "ScriptServerFixture.h"
 
 #include "foundation/LineSplitter.h"
+#include "foundation/OperationCanceled.h"
 #include "search/TrawlException.h"
 
 #include "support/QtPrinters.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace Quillfen;
 using namespace Quillfen::Trawl;
@@ -168,4 +172,50 @@ TEST_F(TrawlScript, refuses_a_blank_search_text_before_reading_anything)
     EXPECT_THROW(Read(QStringLiteral("dbo"), QStringLiteral("GetOrders"), SearchKind::Procedure, QStringLiteral("  ")),
                  TrawlException);
     EXPECT_TRUE(TestServer().Received().isEmpty());
+}
+
+TEST_F(TrawlScript, stops_a_definition_read_the_server_stalls_when_asked_to)
+{
+    Server::FaultPlan stall;
+    stall.Kind = Server::FaultKind::Stall;
+    stall.StallFor = std::chrono::seconds(20);
+    TestServer().SetFaultFor(
+        [](const Server::ReceivedRequest& request) { return request.Text.contains(QStringLiteral("OBJECT_DEFINITION")); }, stall);
+    TestServer().ClearReceived();
+
+    std::stop_source stop;
+    SearchOptions options;
+    options.Text = QStringLiteral("Customer");
+    QFuture<SearchScript> reading =
+        Service().ScriptAsync(Shop(), QStringLiteral("dbo"), QStringLiteral("GetOrders"), SearchKind::Procedure, options, stop.get_token());
+    // Stop only once the query is on the server, so that it is the read that stops.
+    bool asked = false;
+    for (int wait = 0; wait < 1500 && !asked; ++wait) {
+        asked = !DefinitionRequests().isEmpty();
+        if (!asked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(asked);
+    stop.request_stop();
+    EXPECT_THROW(reading.result(), OperationCanceled);
+}
+
+TEST_F(TrawlScript, scripts_a_table_with_keys_and_special_columns_from_the_full_schema_read)
+{
+    TestServer().SetCatalog(Server::FixtureCatalog::Load(QStringLiteral(QUILLFEN_SCHEMA_FIXTURE)));
+    SearchOptions options;
+    options.Text = QStringLiteral("Email");
+    const SearchScript script = Service()
+                                    .ScriptAsync(Shop().WithDatabase(QStringLiteral("Warehouse")), QStringLiteral("dbo"),
+                                                 QStringLiteral("customers"), SearchKind::Table, options, {})
+                                    .result();
+    for (const char* fragment : {"CREATE TABLE [dbo].[Customers]", "CONSTRAINT [PK_Customers] PRIMARY KEY CLUSTERED ([CustomerId])",
+                                 "[Email] nvarchar(100) MASKED WITH (FUNCTION = 'email()') NULL",
+                                 "ENCRYPTED WITH (COLUMN_ENCRYPTION_KEY = [CEK_Auto1]", "[DisplayName] AS (upper([Email])) PERSISTED",
+                                 "CREATE UNIQUE NONCLUSTERED INDEX [IX_Customers_Email]"})
+        EXPECT_TRUE(script.Script.contains(QString::fromUtf8(fragment))) << fragment;
+    EXPECT_EQ(NumbersOf(script.Lines), (QList<qint32>{5, 8, 18}));
+    EXPECT_EQ(NumbersOf(script.Lines), LinesHolding(script.Script, QStringLiteral("Email")));
+    ASSERT_EQ(script.Lines.size(), 3);
+    EXPECT_EQ(script.Lines[2].Spans.size(), 3);
 }

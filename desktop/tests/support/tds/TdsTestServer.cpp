@@ -238,6 +238,12 @@ void TdsTestServer::SetFaultFor(RequestPredicate matches, FaultPlan fault)
     impl_->State.Faults.append({std::move(matches), fault});
 }
 
+void TdsTestServer::ClearFaults()
+{
+    std::lock_guard lock(impl_->State.Lock);
+    impl_->State.Faults.clear();
+}
+
 void TdsTestServer::SetLoginFault(LoginFault fault)
 {
     std::lock_guard lock(impl_->State.Lock);

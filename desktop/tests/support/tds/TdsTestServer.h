@@ -132,6 +132,8 @@ public:
     // wins); SetFaultFor to the requests a predicate picks.
     void SetFault(FaultPlan fault);
     void SetFaultFor(RequestPredicate matches, FaultPlan fault);
+    // Forgets every fault set with SetFaultFor.
+    void ClearFaults();
     void SetLoginFault(LoginFault fault);
     void SetPlpChunkSize(int bytes);
     // Answer ATTENTION with DONE(attention) (the default) or ignore it.
