@@ -8,7 +8,6 @@
 // measure (the server does not start, a database fails or is read in part).
 
 #include "BenchOptions.h"
-#include "MemorySecretStore.h"
 #include "ProcessStats.h"
 #include "SearchRun.h"
 #include "ServerProcess.h"
@@ -22,6 +21,7 @@
 #include "search/Trawler.h"
 #include "sql/SqlPasswords.h"
 #include "sql/SqlService.h"
+#include "support/secrets/MemorySecretStore.h"
 
 #include <QCoreApplication>
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
 
         QCoreApplication application(argc, argv);
         const QString serverName = QStringLiteral("127.0.0.1,%1").arg(server->Port());
-        Sql::SqlPasswords passwords(std::make_shared<MemorySecretStore>());
+        Sql::SqlPasswords passwords(std::make_shared<Testing::MemorySecretStore>());
         passwords.Set(serverName, plan.UserName, plan.Password, false);
         Sql::SqlServiceOptions sqlOptions;
         sqlOptions.Hooks.ExtraCaFile = server->CaFile();

@@ -3,12 +3,12 @@
 #include "core/Identity/SecureStoreUnavailableException.h"
 #include "foundation/JsonError.h"
 #include "platform/keyring/SecretItem.h"
+#include "platform/keyring/SecretItemJson.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QHash>
 
-#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -27,21 +27,11 @@ std::mutex& CycleLock()
     return lock;
 }
 
-template <typename Bytes>
-void Wipe(Bytes& bytes)
+// Only fixed sentences leave this function: a saved secret never reaches a message.
+SecretMap ReadMap(const Keyring::SecretItem& item)
 {
-    std::fill(bytes.begin(), bytes.end(), '\0');
-}
-
-SecretMap ParseMap(QByteArray bytes)
-{
+    const nlohmann::json root = Keyring::ReadJson(item);
     SecretMap map;
-    if (bytes.isEmpty())
-        return map;
-    // The parser's own messages quote the text around a fault, which may be a
-    // secret; only fixed sentences leave this function.
-    const nlohmann::json root = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    Wipe(bytes);
     if (root.is_discarded())
         throw JsonError(QStringLiteral("The saved secrets are not valid JSON."));
     if (root.is_null())
@@ -56,28 +46,12 @@ SecretMap ParseMap(QByteArray bytes)
     return map;
 }
 
-SecretMap ReadMap(Keyring::SecretItem& item)
-{
-    return ParseMap(item.Read());
-}
-
 void WriteMap(Keyring::SecretItem& item, const SecretMap& map)
 {
-    if (map.isEmpty()) {
-        item.Clear();
-        return;
-    }
     nlohmann::json root = nlohmann::json::object();
     for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
         root[entry.key().toStdString()] = entry.value().toStdString();
-    std::string text = root.dump();
-    try {
-        item.Write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-    } catch (...) {
-        Wipe(text);
-        throw;
-    }
-    Wipe(text);
+    Keyring::WriteJson(item, root);
 }
 
 }

@@ -7,6 +7,7 @@
 #include "foundation/CountedWords.h"
 #include "foundation/OperationCanceled.h"
 #include "foundation/Regex.h"
+#include "foundation/Wipe.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int Slice = 50; // ms between checks of the stop and the deadline
 constexpr qsizetype MaxReason = 300;
-
-template <typename Bytes>
-void Wipe(Bytes& bytes)
-{
-    std::fill(bytes.begin(), bytes.end(), '\0');
-}
 
 // Kills az and anything it started, then collects it.
 void KillGroup(QProcess& process)

@@ -2,10 +2,10 @@
 
 #include "platform/entra/TokenCachePersistenceError.h"
 #include "platform/keyring/SecretItem.h"
+#include "platform/keyring/SecretItemJson.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -17,12 +17,6 @@ std::mutex& ItemLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-template <typename Bytes>
-void Wipe(Bytes& bytes)
-{
-    std::fill(bytes.begin(), bytes.end(), '\0');
 }
 
 // Runs one step against the item; every failure but running out of memory becomes
@@ -42,31 +36,10 @@ auto Guarded(Step&& step)
 
 nlohmann::json ReadMap(const Keyring::SecretItem& item)
 {
-    QByteArray bytes = item.Read();
-    if (bytes.isEmpty())
-        return nlohmann::json::object();
-    // The parser's messages quote the text around a fault, which may be a token.
-    nlohmann::json root = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    Wipe(bytes);
+    nlohmann::json root = Keyring::ReadJson(item);
     if (root.is_discarded() || !root.is_object())
         throw Error(QStringLiteral("The sign-in token cache is damaged."));
     return root;
-}
-
-void WriteMap(Keyring::SecretItem& item, const nlohmann::json& map)
-{
-    if (map.empty()) {
-        item.Clear();
-        return;
-    }
-    std::string text = map.dump();
-    try {
-        item.Write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-    } catch (...) {
-        Wipe(text);
-        throw;
-    }
-    Wipe(text);
 }
 
 }
@@ -106,7 +79,7 @@ void RefreshTokenStore::Write(const QString& accountKey, const QString& refreshT
         Keyring::SecretItem item(ItemSettings());
         nlohmann::json map = ReadMap(item);
         map[accountKey.toStdString()] = refreshToken.toStdString();
-        WriteMap(item, map);
+        Keyring::WriteJson(item, map);
     });
 }
 
@@ -118,7 +91,7 @@ bool RefreshTokenStore::Forget(const QString& accountKey) const
         nlohmann::json map = ReadMap(item);
         if (map.erase(accountKey.toStdString()) == 0)
             return false;
-        WriteMap(item, map);
+        Keyring::WriteJson(item, map);
         return true;
     });
 }

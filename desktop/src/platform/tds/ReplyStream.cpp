@@ -19,15 +19,20 @@ void ReplyStream::Pull(std::size_t count)
     }
 }
 
+std::size_t ReplyStream::Buffered()
+{
+    if (position_ == buffer_.size()) {
+        buffer_.clear();
+        position_ = 0;
+        Pull(1);
+    }
+    return buffer_.size() - position_;
+}
+
 void ReplyStream::Skip(std::size_t count)
 {
     while (count > 0) {
-        if (position_ == buffer_.size()) {
-            buffer_.clear();
-            position_ = 0;
-            Pull(1);
-        }
-        const std::size_t step = std::min(count, buffer_.size() - position_);
+        const std::size_t step = std::min(count, Buffered());
         position_ += step;
         count -= step;
     }
@@ -36,12 +41,7 @@ void ReplyStream::Skip(std::size_t count)
 void ReplyStream::AppendTo(std::vector<std::uint8_t>& out, std::size_t count)
 {
     while (count > 0) {
-        if (position_ == buffer_.size()) {
-            buffer_.clear();
-            position_ = 0;
-            Pull(1);
-        }
-        const std::size_t step = std::min(count, buffer_.size() - position_);
+        const std::size_t step = std::min(count, Buffered());
         out.insert(out.end(), buffer_.data() + position_, buffer_.data() + position_ + step);
         position_ += step;
         count -= step;

@@ -47,6 +47,8 @@ public:
 
 private:
     void Pull(std::size_t count);
+    // How many bytes lie buffered past the position, pulling a packet when none do.
+    std::size_t Buffered();
 
     Source source_;
     std::vector<std::uint8_t> buffer_;

@@ -23,11 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 class DiagnosticHttpTest : public LoggedTest {
 protected:
     TestWebServer server;

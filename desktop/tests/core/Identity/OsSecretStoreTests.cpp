@@ -5,6 +5,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
+#include "support/secrets/KeyringItemFixture.h"
 
 #include <libsecret/secret.h>
 #include <nlohmann/json.hpp>
@@ -20,25 +21,7 @@ using Quillfen::Testing::ScopedEnv;
 
 namespace {
 
-// The tests run against the session's own throw-away keyring (scripts/test). The
-// test cases run as parallel processes, so each uses the program's settings plus an
-// attribute naming the test, and starts and ends without its item.
-class OsSecretStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override { raw_.Clear(); }
-    void TearDown() override { raw_.Clear(); }
-
-    static Keyring::SecretItemSettings Settings()
-    {
-        Keyring::SecretItemSettings settings = OsSecretStore::DefaultSettings();
-        settings.Attributes.append(
-            {QStringLiteral("Test"), QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
-        return settings;
-    }
-
-    // The item as it is stored, bypassing the store.
-    Keyring::SecretItem raw_{Settings()};
-};
+using OsSecretStoreTest = Quillfen::Testing::KeyringItemFixture;
 
 QString Name(const char* text)
 {

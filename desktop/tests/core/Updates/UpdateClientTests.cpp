@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 const QString BuiltIn = QString::fromUtf8(BuildSettings::UpdateManifest);
 const QString AddressError = QStringLiteral("QUILLFEN_UPDATE_URL must be an https:// address, such as ") + BuiltIn + QStringLiteral(".");
 

@@ -28,11 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 HttpResponse Get(const HttpClient& client, const std::string& url, HttpCompletion completion = HttpCompletion::ContentRead)
 {
     return client.Send(HttpRequest::Get(Q(url)), completion, {});

@@ -84,23 +84,8 @@ Server::FixtureCatalog ScriptServerFixture::Catalog()
 
 void ScriptServerFixture::SetUp()
 {
-    store_ = std::make_shared<MemorySecrets>();
-    passwords_ = std::make_unique<Sql::SqlPasswords>(store_);
-    server_ = std::make_unique<Server::TdsTestServer>();
-    server_->AddLogin(QString::fromLatin1(User), QString::fromLatin1(Password));
-    server_->SetCatalog(Catalog());
-    server_->Start();
-    passwords_->Set(Shop().Server(), QString::fromLatin1(User), QString::fromLatin1(Password), false);
-
-    Sql::SqlServiceOptions options;
-    options.Hooks.ExtraCaFile = server_->CaFile();
-    service_ = std::make_unique<TrawlService>(std::make_shared<Sql::SqlService>(nullptr, passwords_.get(), options));
-}
-
-Sql::SqlTarget ScriptServerFixture::Shop() const
-{
-    return Sql::SqlTarget(QStringLiteral("127.0.0.1,%1").arg(server_->Port()), QStringLiteral("Shop"),
-                          Sql::SqlSignIn::SqlLogin, false, QString::fromLatin1(User));
+    StartServer(QString::fromLatin1(User), QString::fromLatin1(Password), Catalog());
+    service_ = std::make_unique<TrawlService>(SharedSql());
 }
 
 }

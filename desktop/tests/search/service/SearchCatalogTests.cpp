@@ -27,7 +27,7 @@ class CatalogRead : public SearchServerFixture {
 protected:
     QList<SearchObject> Read(const QString& database)
     {
-        std::unique_ptr<Tds::Connection> connection = Sql().Open(Target(database), {});
+        std::unique_ptr<Tds::Connection> connection = Connections().Open(Login(database), {});
         QList<SearchObject> objects = SearchCatalog::Read(*connection, {});
         connection->Close();
         return objects;

@@ -78,28 +78,9 @@ Server::FixtureCatalog SearchServerFixture::Catalog()
 
 void SearchServerFixture::SetUp()
 {
-    store_ = std::make_shared<MemorySecretStore>();
-    passwords_ = std::make_unique<Sql::SqlPasswords>(store_);
-    server_ = std::make_unique<Server::TdsTestServer>();
-    server_->AddLogin(QString::fromLatin1(User), QString::fromLatin1(Password));
-    server_->SetCatalog(Catalog());
-    server_->Start();
-    passwords_->Set(ServerName(), QString::fromLatin1(User), QString::fromLatin1(Password), false);
-
-    Sql::SqlServiceOptions options;
-    options.Hooks.ExtraCaFile = server_->CaFile();
-    sql_ = std::make_shared<CountingSqlService>(std::make_shared<Sql::SqlService>(nullptr, passwords_.get(), options));
-    service_ = std::make_unique<TrawlService>(sql_);
-}
-
-QString SearchServerFixture::ServerName() const
-{
-    return QStringLiteral("127.0.0.1,%1").arg(server_->Port());
-}
-
-Sql::SqlTarget SearchServerFixture::Target(const QString& database) const
-{
-    return Sql::SqlTarget(ServerName(), database, Sql::SqlSignIn::SqlLogin, false, QString::fromLatin1(User));
+    StartServer(QString::fromLatin1(User), QString::fromLatin1(Password), Catalog());
+    connections_ = std::make_shared<CountingSqlService>(SharedSql());
+    service_ = std::make_unique<TrawlService>(connections_);
 }
 
 }

@@ -2,48 +2,14 @@
 
 #include "platform/tds/Connection.h"
 #include "search/TrawlService.h"
-#include "sql/SqlPasswords.h"
-#include "sql/SqlService.h"
-#include "support/tds/TdsTestServer.h"
-
-#include "core/Identity/ISecretStore.h"
-
-#include <gtest/gtest.h>
-
-#include <QHash>
+#include "support/sql/SqlServerFixture.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace Quillfen::Trawl::Testing {
 
 namespace Server = Quillfen::Testing::Tds;
-
-// Secrets kept in memory: the search tests care what SqlPasswords asks of its
-// store, not how the store keeps it.
-class MemorySecretStore : public Core::Identity::ISecretStore {
-public:
-    std::optional<QString> Get(const QString& name) override
-    {
-        std::lock_guard lock(lock_);
-        return values_.contains(name) ? std::optional<QString>(values_.value(name)) : std::nullopt;
-    }
-    void Set(const QString& name, const QString& value) override
-    {
-        std::lock_guard lock(lock_);
-        values_.insert(name, value);
-    }
-    bool Remove(const QString& name) override
-    {
-        std::lock_guard lock(lock_);
-        return values_.remove(name) > 0;
-    }
-
-private:
-    std::mutex lock_;
-    QHash<QString, QString> values_;
-};
 
 // A real SQL service that also counts the connections open at any moment.
 class CountingSqlService : public Sql::ISqlService {
@@ -81,21 +47,15 @@ private:
 };
 
 // A test server with one SQL login and six databases, and a search service over it.
-class SearchServerFixture : public ::testing::Test {
+class SearchServerFixture : public Quillfen::Testing::SqlServerFixture {
 protected:
     static constexpr const char* User = "finder";
     static constexpr const char* Password = "Pa55-word!";
 
     void SetUp() override;
 
-    // A SQL-login target of the test server.
-    Sql::SqlTarget Target(const QString& database) const;
-    QString ServerName() const;
-
-    Server::TdsTestServer& TestServer() { return *server_; }
-    Sql::SqlPasswords& Passwords() { return *passwords_; }
-    MemorySecretStore& Store() { return *store_; }
-    CountingSqlService& Sql() { return *sql_; }
+    // The SQL service that the search service goes through.
+    CountingSqlService& Connections() { return *connections_; }
     TrawlService& Service() { return *service_; }
 
     // The databases of the fixture: "Db1" to "Db6", each with a table "Orders<n>"
@@ -104,10 +64,7 @@ protected:
     static Server::FixtureCatalog Catalog();
 
 private:
-    std::shared_ptr<MemorySecretStore> store_;
-    std::unique_ptr<Sql::SqlPasswords> passwords_;
-    std::unique_ptr<Server::TdsTestServer> server_;
-    std::shared_ptr<CountingSqlService> sql_;
+    std::shared_ptr<CountingSqlService> connections_;
     std::unique_ptr<TrawlService> service_;
 };
 

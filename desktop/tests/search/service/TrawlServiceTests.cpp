@@ -58,7 +58,7 @@ TEST_F(TrawlSearch, searches_six_databases_at_most_four_at_once_in_target_order)
                                QStringLiteral("Db2"), QStringLiteral("Db5"), QStringLiteral("Db4")};
     QList<SqlTarget> targets;
     for (const QString& name : order)
-        targets.append(Target(name));
+        targets.append(Login(name));
 
     std::atomic<int> inProgress{0};
     std::atomic<bool> overlapped{false};
@@ -79,9 +79,9 @@ TEST_F(TrawlSearch, searches_six_databases_at_most_four_at_once_in_target_order)
         {});
 
     EXPECT_EQ(DatabasesOf(result), order);
-    EXPECT_LE(Sql().MostOpen(), 4);
-    EXPECT_EQ(Sql().Opened(), 6);
-    EXPECT_EQ(Sql().Open(), 0);
+    EXPECT_LE(Connections().MostOpen(), 4);
+    EXPECT_EQ(Connections().Opened(), 6);
+    EXPECT_EQ(Connections().Open(), 0);
     EXPECT_FALSE(overlapped);
     texts.sort();
     QStringList expected;
@@ -110,7 +110,7 @@ TEST_F(TrawlSearch, keeps_a_server_error_on_its_database_while_the_others_succee
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const SearchResult result =
-        Service().Search({Target(QStringLiteral("Db1")), Target(QStringLiteral("Gone")), Target(QStringLiteral("Db2"))},
+        Service().Search({Login(QStringLiteral("Db1")), Login(QStringLiteral("Gone")), Login(QStringLiteral("Db2"))},
                          Customer(), nullptr, {});
     QLocale::setDefault(QLocale::c());
     ASSERT_EQ(result.Databases.size(), 3);
@@ -127,7 +127,7 @@ TEST_F(TrawlSearch, keeps_a_server_error_on_its_database_while_the_others_succee
 TEST_F(TrawlSearch, keeps_an_invalid_operation_on_its_database_but_fails_on_a_bad_target)
 {
     const SqlTarget entra(ServerName(), QStringLiteral("Db2"), SqlSignIn::Entra, false);
-    const SearchResult result = Service().Search({Target(QStringLiteral("Db1")), entra}, Customer(), nullptr, {});
+    const SearchResult result = Service().Search({Login(QStringLiteral("Db1")), entra}, Customer(), nullptr, {});
     ASSERT_EQ(result.Databases.size(), 2);
     EXPECT_EQ(result.Databases[1].Error,
               std::optional<QString>(
@@ -135,8 +135,8 @@ TEST_F(TrawlSearch, keeps_an_invalid_operation_on_its_database_but_fails_on_a_ba
     EXPECT_EQ(result.Databases[0].Matches.size(), 4);
 
     const SqlTarget blank(QStringLiteral("  "), QStringLiteral("Db2"), SqlSignIn::Windows, false);
-    EXPECT_THROW(Service().Search({Target(QStringLiteral("Db1")), blank}, Customer(), nullptr, {}), ArgumentError);
-    EXPECT_EQ(Sql().Open(), 0);
+    EXPECT_THROW(Service().Search({Login(QStringLiteral("Db1")), blank}, Customer(), nullptr, {}), ArgumentError);
+    EXPECT_EQ(Connections().Open(), 0);
 }
 
 TEST_F(TrawlSearch, a_refused_password_fails_the_search_after_the_others_end_and_is_forgotten)
@@ -146,7 +146,7 @@ TEST_F(TrawlSearch, a_refused_password_fails_the_search_after_the_others_end_and
     const SqlTarget windows(ServerName(), QStringLiteral("Db1"), SqlSignIn::SqlLogin, false,
                             QStringLiteral(" ") + QString::fromLatin1(User) + QStringLiteral(" "));
     try {
-        Service().Search({windows, Target(QStringLiteral("Db2"))}, Customer(), nullptr, {});
+        Service().Search({windows, Login(QStringLiteral("Db2"))}, Customer(), nullptr, {});
         ADD_FAILURE() << "the search succeeded";
     } catch (const Sql::SqlPasswordRequiredException& error) {
         EXPECT_TRUE(error.Refused());
@@ -155,7 +155,7 @@ TEST_F(TrawlSearch, a_refused_password_fails_the_search_after_the_others_end_and
         EXPECT_EQ(error.Message(), QStringLiteral("SQL Server refused the password for finder on %1. Enter it again.")
                                        .arg(ServerName()));
     }
-    EXPECT_EQ(Sql().Open(), 0);
+    EXPECT_EQ(Connections().Open(), 0);
     EXPECT_FALSE(Passwords().Get(ServerName(), QString::fromLatin1(User)).has_value());
     EXPECT_FALSE(Store().Get(Sql::SqlPasswords::Key(ServerName(), QString::fromLatin1(User))).has_value());
 }
@@ -164,14 +164,14 @@ TEST_F(TrawlSearch, a_login_without_a_known_password_asks_for_one)
 {
     const SqlTarget other(ServerName(), QStringLiteral("Db1"), SqlSignIn::SqlLogin, false, QStringLiteral("someone"));
     try {
-        Service().Search({Target(QStringLiteral("Db2")), other}, Customer(), nullptr, {});
+        Service().Search({Login(QStringLiteral("Db2")), other}, Customer(), nullptr, {});
         ADD_FAILURE() << "the search succeeded";
     } catch (const Sql::SqlPasswordRequiredException& error) {
         EXPECT_FALSE(error.Refused());
         EXPECT_EQ(error.Message(), QStringLiteral("Enter the password for someone on %1.").arg(ServerName()));
     }
-    EXPECT_EQ(Sql().Opened(), 1);
-    EXPECT_EQ(Sql().Open(), 0);
+    EXPECT_EQ(Connections().Opened(), 1);
+    EXPECT_EQ(Connections().Open(), 0);
 }
 
 TEST_F(TrawlSearch, refuses_a_search_with_nothing_to_search_before_touching_a_database)
@@ -189,7 +189,7 @@ TEST_F(TrawlSearch, refuses_a_search_with_nothing_to_search_before_touching_a_da
     noKindsNoPlaces.Names = noKindsNoPlaces.Columns = noKindsNoPlaces.Code = false;
     SearchOptions noPlaces = noKindsNoPlaces;
     noPlaces.Kinds = SearchOptions::AllKinds();
-    const QList<SqlTarget> one = {Target(QStringLiteral("Db1"))};
+    const QList<SqlTarget> one = {Login(QStringLiteral("Db1"))};
     const Case cases[] = {
         {"no targets, no text", {}, blank, QStringLiteral("Pick the databases to search.")},
         {"no kinds", one, noKindsNoPlaces,
@@ -213,7 +213,7 @@ TEST_F(TrawlSearch, refuses_a_search_with_nothing_to_search_before_touching_a_da
 
 TEST_F(TrawlSearch, a_failing_progress_function_fails_the_search)
 {
-    EXPECT_THROW(Service().Search({Target(QStringLiteral("Db1"))}, Customer(),
+    EXPECT_THROW(Service().Search({Login(QStringLiteral("Db1"))}, Customer(),
                                   [](const QString&) { throw ArgumentError(QStringLiteral("no window")); }, {}),
                  ArgumentError);
     EXPECT_EQ(TestServer().ConnectionCount(), 0);
@@ -230,7 +230,7 @@ TEST_F(TrawlSearch, a_stop_ends_the_search_promptly_and_closes_its_connections)
 
     QList<SqlTarget> targets;
     for (int n = 1; n <= 6; ++n)
-        targets.append(Target(QStringLiteral("Db%1").arg(n)));
+        targets.append(Login(QStringLiteral("Db%1").arg(n)));
     std::stop_source stop;
     QFuture<SearchResult> search = Service().SearchAsync(targets, Customer(), nullptr, stop.get_token());
     ASSERT_TRUE(TestServer().WaitForRequests(4, std::chrono::seconds(20)));
@@ -247,8 +247,8 @@ TEST_F(TrawlSearch, a_stop_ends_the_search_promptly_and_closes_its_connections)
     }
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
     EXPECT_TRUE(canceled);
-    EXPECT_EQ(Sql().Open(), 0);
-    EXPECT_EQ(Sql().Opened(), 4);
+    EXPECT_EQ(Connections().Open(), 0);
+    EXPECT_EQ(Connections().Opened(), 4);
 }
 
 TEST(TrawlServiceTrim, keeps_the_first_matches_over_all_databases)

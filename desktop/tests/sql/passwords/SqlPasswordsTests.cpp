@@ -7,6 +7,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
+#include "support/secrets/KeyringItemFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +29,10 @@ QString Text(const char* text)
     return QString::fromUtf8(text);
 }
 
-// Each test keeps its secrets in an item of its own in the session's throw-away
-// keyring; a new SqlPasswords over a new store stands for the next run.
-class SqlPasswordsTest : public ::testing::Test {
+// A new SqlPasswords over a new store stands for the next run.
+class SqlPasswordsTest : public Quillfen::Testing::KeyringItemFixture {
 protected:
-    void SetUp() override { raw_.Clear(); }
-    void TearDown() override { raw_.Clear(); }
-
-    static Keyring::SecretItemSettings Settings()
-    {
-        Keyring::SecretItemSettings settings = OsSecretStore::DefaultSettings();
-        settings.Attributes.append(
-            {Text("Test"), Text(::testing::UnitTest::GetInstance()->current_test_info()->name())});
-        return settings;
-    }
-
     static std::shared_ptr<OsSecretStore> NewStore() { return std::make_shared<OsSecretStore>(Settings()); }
-
-    Keyring::SecretItem raw_{Settings()};
 };
 
 TEST_F(SqlPasswordsTest, names_entries_by_trimmed_lower_case_server_and_login)

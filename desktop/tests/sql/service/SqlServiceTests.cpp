@@ -3,13 +3,12 @@
 #include "sql/SqlService.h"
 
 #include "core/Diagnostics/DiagnosticLog.h"
-#include "core/Identity/ISecretStore.h"
 #include "foundation/ArgumentError.h"
 #include "foundation/InvalidOperationError.h"
 #include "foundation/OperationCanceled.h"
 #include "foundation/SqlServerError.h"
 #include "support/QtPrinters.h"
-#include "support/tds/TdsTestServer.h"
+#include "support/sql/SqlServerFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -17,43 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <thread>
 
 using namespace Quillfen;
 using namespace Quillfen::Sql;
 using Quillfen::Core::Diagnostics::DiagnosticLog;
+using Quillfen::Testing::MemorySecretStore;
 namespace Server = Quillfen::Testing::Tds;
 
 namespace {
-
-// Secrets in memory, counting how often they are asked for.
-class MemorySecretStore : public Core::Identity::ISecretStore {
-public:
-    std::optional<QString> Get(const QString& name) override
-    {
-        std::lock_guard lock(lock_);
-        ++gets_;
-        return values_.contains(name) ? std::optional<QString>(values_.value(name)) : std::nullopt;
-    }
-    void Set(const QString& name, const QString& value) override
-    {
-        std::lock_guard lock(lock_);
-        values_.insert(name, value);
-    }
-    bool Remove(const QString& name) override
-    {
-        std::lock_guard lock(lock_);
-        return values_.remove(name) > 0;
-    }
-    int Gets() const { return gets_; }
-
-private:
-    std::mutex lock_;
-    QHash<QString, QString> values_;
-    std::atomic<int> gets_{0};
-};
 
 class FakeCredential : public Core::Identity::ITokenCredential {
 public:
@@ -65,7 +36,7 @@ public:
     QList<Core::Identity::TokenRequest> asked;
 };
 
-class SqlServiceOpen : public ::testing::Test {
+class SqlServiceOpen : public Quillfen::Testing::SqlServerFixture {
 protected:
     static constexpr const char* User = "finder";
     static constexpr const char* Password = "Pa55-word!";
@@ -73,10 +44,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(logs_.isValid());
-        store_ = std::make_shared<MemorySecretStore>();
-        passwords_ = std::make_unique<SqlPasswords>(store_);
-        server_ = std::make_unique<Server::TdsTestServer>();
-        server_->AddLogin(QString::fromLatin1(User), QString::fromLatin1(Password));
         Server::FixtureCatalog catalog;
         for (const char* name : {"master", "Sales", "Hr", "tempdb"}) {
             Server::FixtureDatabase database;
@@ -84,22 +51,11 @@ protected:
             database.DatabaseId = catalog.Databases.size() + (database.Name == u"master" || database.Name == u"tempdb" ? 1 : 5);
             catalog.Databases.append(database);
         }
-        server_->SetCatalog(catalog);
-        server_->Start();
-        passwords_->Set(ServerName(), QString::fromLatin1(User), QString::fromLatin1(Password), true);
-        SqlServiceOptions options;
-        options.Hooks.ExtraCaFile = server_->CaFile();
-        service_ = std::make_unique<SqlService>(nullptr, passwords_.get(), options);
+        StartServer(QString::fromLatin1(User), QString::fromLatin1(Password), catalog, true);
         ASSERT_TRUE(DiagnosticLog::TurnOn(logs_.path()).has_value());
     }
 
     void TearDown() override { DiagnosticLog::TurnOff(); }
-
-    QString ServerName() const { return QStringLiteral("127.0.0.1,%1").arg(server_->Port()); }
-    SqlTarget Login(const QString& database, std::optional<QString> user = QString::fromLatin1(User)) const
-    {
-        return SqlTarget(ServerName(), database, SqlSignIn::SqlLogin, false, std::move(user));
-    }
 
     // The messages written under "Sql" so far, without their times.
     QStringList SqlLines() const
@@ -117,17 +73,13 @@ protected:
     }
 
     QTemporaryDir logs_;
-    std::shared_ptr<MemorySecretStore> store_;
-    std::unique_ptr<SqlPasswords> passwords_;
-    std::unique_ptr<Server::TdsTestServer> server_;
-    std::unique_ptr<SqlService> service_;
 };
 
 }
 
 TEST_F(SqlServiceOpen, opens_a_sql_login_and_logs_the_open)
 {
-    std::unique_ptr<Tds::Connection> connection = service_->Open(Login(QStringLiteral("Sales")), {});
+    std::unique_ptr<Tds::Connection> connection = Sql().Open(Login(QStringLiteral("Sales")), {});
     EXPECT_EQ(connection->Database(), QStringLiteral("Sales"));
     connection->Close();
     const QStringList lines = SqlLines();
@@ -138,15 +90,15 @@ TEST_F(SqlServiceOpen, opens_a_sql_login_and_logs_the_open)
                     .hasMatch())
         << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(QString::fromLatin1(Password)));
-    ASSERT_EQ(server_->Logins().size(), 1);
-    EXPECT_EQ(server_->Logins()[0].AppName, QStringLiteral("Quillfen"));
+    ASSERT_EQ(TestServer().Logins().size(), 1);
+    EXPECT_EQ(TestServer().Logins()[0].AppName, QStringLiteral("Quillfen"));
 }
 
 TEST_F(SqlServiceOpen, a_refused_password_is_forgotten_and_asked_for_again)
 {
-    passwords_->Set(QStringLiteral(" ") + ServerName().toUpper(), QStringLiteral("FINDER"), QStringLiteral("wrong"), true);
+    Passwords().Set(QStringLiteral(" ") + ServerName().toUpper(), QStringLiteral("FINDER"), QStringLiteral("wrong"), true);
     try {
-        service_->Open(Login(QStringLiteral("Sales"), QStringLiteral(" finder ")), {});
+        Sql().Open(Login(QStringLiteral("Sales"), QStringLiteral(" finder ")), {});
         ADD_FAILURE() << "opened";
     } catch (const SqlPasswordRequiredException& error) {
         EXPECT_TRUE(error.Refused());
@@ -158,7 +110,7 @@ TEST_F(SqlServiceOpen, a_refused_password_is_forgotten_and_asked_for_again)
     EXPECT_EQ(SqlLines(), QStringList{QStringLiteral("Opening Sales on %1 with a SQL login: SQL Server refused the "
                                                      "login's password (18456)")
                                           .arg(ServerName())});
-    EXPECT_FALSE(passwords_->Get(ServerName(), QString::fromLatin1(User)).has_value());
+    EXPECT_FALSE(Passwords().Get(ServerName(), QString::fromLatin1(User)).has_value());
 }
 
 TEST_F(SqlServiceOpen, other_open_failures_are_logged_once_and_passed_on_unchanged)
@@ -176,7 +128,7 @@ TEST_F(SqlServiceOpen, other_open_failures_are_logged_once_and_passed_on_unchang
     int expectedLines = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(service_->Open(c.target, {}), SqlServerError);
+        EXPECT_THROW(Sql().Open(c.target, {}), SqlServerError);
         const QStringList lines = SqlLines();
         ASSERT_EQ(lines.size(), ++expectedLines);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Opening ") + QRegularExpression::escape(c.describe)
@@ -203,11 +155,11 @@ TEST_F(SqlServiceOpen, refuses_to_prepare_a_connection_it_cannot_make)
          QStringLiteral("Enter the password for nobody on %1.").arg(ServerName())},
         {"blank server", SqlTarget(QStringLiteral(" "), QStringLiteral("Sales"), SqlSignIn::Windows, false), QString()},
     };
-    const int getsBefore = store_->Gets();
+    const int getsBefore = Store().Gets();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            service_->Open(c.target, {});
+            Sql().Open(c.target, {});
             ADD_FAILURE() << "opened";
         } catch (const Error& error) {
             if (!c.message.isEmpty()) {
@@ -216,20 +168,20 @@ TEST_F(SqlServiceOpen, refuses_to_prepare_a_connection_it_cannot_make)
         }
     }
     // Only the unknown login reached the password store.
-    EXPECT_EQ(store_->Gets(), getsBefore + 1);
+    EXPECT_EQ(Store().Gets(), getsBefore + 1);
     EXPECT_TRUE(SqlLines().isEmpty());
-    EXPECT_EQ(server_->ConnectionCount(), 0);
+    EXPECT_EQ(TestServer().ConnectionCount(), 0);
 }
 
 TEST_F(SqlServiceOpen, a_stop_during_the_open_is_logged_and_passed_on)
 {
-    server_->SetLoginFault(Server::LoginFault::StallLogin);
+    TestServer().SetLoginFault(Server::LoginFault::StallLogin);
     std::stop_source stop;
     std::thread stopper([&] {
-        server_->WaitForRequests(1, std::chrono::milliseconds(300));
+        TestServer().WaitForRequests(1, std::chrono::milliseconds(300));
         stop.request_stop();
     });
-    EXPECT_THROW(service_->Open(Login(QStringLiteral("Sales")), stop.get_token()), OperationCanceled);
+    EXPECT_THROW(Sql().Open(Login(QStringLiteral("Sales")), stop.get_token()), OperationCanceled);
     stopper.join();
     const QStringList lines = SqlLines();
     ASSERT_EQ(lines.size(), 1);
@@ -241,14 +193,14 @@ TEST_F(SqlServiceOpen, a_stop_during_the_open_is_logged_and_passed_on)
 
 TEST_F(SqlServiceOpen, tests_a_target_and_lists_its_server_databases_through_master)
 {
-    const SqlConnectionReport report = service_->Test(Login(QStringLiteral("Sales")), {});
+    const SqlConnectionReport report = Sql().Test(Login(QStringLiteral("Sales")), {});
     EXPECT_EQ(report.Server, ServerName());
     EXPECT_EQ(report.Database, QStringLiteral("Sales"));
     EXPECT_EQ(report.Login, QString::fromLatin1(User));
     EXPECT_EQ(report.ProductVersion, QStringLiteral("16.0.4135.4"));
     EXPECT_FALSE(report.Edition.isEmpty());
 
-    EXPECT_EQ(service_->GetServerDatabases(Login(QStringLiteral("Sales")), {}),
+    EXPECT_EQ(Sql().GetServerDatabases(Login(QStringLiteral("Sales")), {}),
               (QStringList{QStringLiteral("Hr"), QStringLiteral("Sales")}));
     const QStringList lines = SqlLines();
     ASSERT_EQ(lines.size(), 2);
@@ -267,9 +219,9 @@ TEST_F(SqlServiceOpen, reports_the_target_database_when_the_server_names_none)
     }
     set.Rows.append({Server::SqlValue(QStringLiteral("16.0.1")), Server::Null(), Server::Null(), Server::Null()});
     reply.ResultSets.append(set);
-    server_->AddReply([](const Server::ReceivedRequest& request) { return request.Text.contains(QStringLiteral("SUSER_SNAME()")); },
+    TestServer().AddReply([](const Server::ReceivedRequest& request) { return request.Text.contains(QStringLiteral("SUSER_SNAME()")); },
                       reply);
-    const SqlConnectionReport report = service_->Test(Login(QStringLiteral("Sales")), {});
+    const SqlConnectionReport report = Sql().Test(Login(QStringLiteral("Sales")), {});
     EXPECT_EQ(report, (SqlConnectionReport{ServerName(), QStringLiteral("Sales"), QString(), QStringLiteral("16.0.1"), QString()}));
 }
 

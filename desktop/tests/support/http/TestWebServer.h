@@ -3,6 +3,8 @@
 #include "support/http/ReceivedRequest.h"
 #include "support/http/ScriptedAnswer.h"
 
+#include <QString>
+
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -19,6 +21,12 @@ struct Response;
 }
 
 namespace Quillfen::Testing::Http {
+
+// The server speaks std::string; the clients under test take QString.
+inline QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // A web server on 127.0.0.1 and a free port, for one test. Each route (method and
 // path) answers from a script; a request to a route without one gets 404. Every

@@ -108,32 +108,43 @@ QList<ExtendedProperty> Catalog::Properties(quint8 propertyClass, qint32 majorId
     return extendedProperties_.value(PropertyKey{propertyClass, majorId, minorId});
 }
 
+ColumnInfo Catalog::Column(qint32 objectId, qint32 columnId, const ColumnRow& row) const
+{
+    ColumnInfo column;
+    column.Name = row.Name;
+    column.Type = row.Type;
+    column.Nullable = row.Nullable;
+    column.IsIdentity = row.IsIdentity;
+    column.Collation = row.Collation;
+    column.Description = Description(1, objectId, columnId);
+    column.ExtendedProperties = Properties(1, objectId, columnId);
+    return column;
+}
+
 QList<ColumnInfo> Catalog::ModuleColumns(qint32 id) const
 {
     QList<ColumnInfo> columns;
-    for (const auto& [columnId, row] : moduleColumnRows_.value(id)) {
-        ColumnInfo column;
-        column.Name = row.Name;
-        column.Type = row.Type;
-        column.Nullable = row.Nullable;
-        column.IsIdentity = row.IsIdentity;
-        column.Collation = row.Collation;
-        column.Description = Description(1, id, columnId);
-        column.ExtendedProperties = Properties(1, id, columnId);
-        columns.append(std::move(column));
-    }
+    for (const auto& [columnId, row] : moduleColumnRows_.value(id))
+        columns.append(Column(id, columnId, row));
     return columns;
+}
+
+template <typename Info, typename Row>
+Info Catalog::BuildObject(qint32 id, const Row& row) const
+{
+    Info object;
+    object.Schema = row.Schema;
+    object.Name = row.Name;
+    object.Description = Description(1, id, 0);
+    object.Created = row.Created;
+    object.Modified = row.Modified;
+    return object;
 }
 
 TableInfo Catalog::BuildTable(qint32 id, const TableRow& row) const
 {
-    TableInfo table;
-    table.Schema = row.Schema;
-    table.Name = row.Name;
+    TableInfo table = BuildObject<TableInfo>(id, row);
     table.Kind = row.Kind;
-    table.Description = Description(1, id, 0);
-    table.Created = row.Created;
-    table.Modified = row.Modified;
     table.FileGroup = row.FileGroup;
     table.IsMemoryOptimized = row.IsMemoryOptimized;
     table.TemporalType = row.TemporalType;
@@ -141,22 +152,15 @@ TableInfo Catalog::BuildTable(qint32 id, const TableRow& row) const
     table.External = row.External;
 
     for (const auto& [columnId, columnRow] : columnRows_.value(id)) {
-        ColumnInfo column;
-        column.Name = columnRow.Name;
-        column.Type = columnRow.Type;
-        column.Nullable = columnRow.Nullable;
-        column.IsIdentity = columnRow.IsIdentity;
+        ColumnInfo column = Column(id, columnId, columnRow);
         column.IdentitySeed = columnRow.IdentitySeed;
         column.IdentityIncrement = columnRow.IdentityIncrement;
         column.Computed = columnRow.Computed;
         column.IsPersisted = columnRow.IsPersisted;
         column.DefaultName = columnRow.DefaultName;
         column.Default = columnRow.Default;
-        column.Collation = columnRow.Collation;
         column.IsRowGuid = columnRow.IsRowGuid;
         column.IsSparse = columnRow.IsSparse;
-        column.Description = Description(1, id, columnId);
-        column.ExtendedProperties = Properties(1, id, columnId);
         column.MaskingFunction = columnRow.MaskingFunction;
         if (columnRow.EncryptionKey)
             column.Encryption = ColumnEncryption{*columnRow.EncryptionKey, columnRow.EncryptionType.value_or(QString()),
@@ -198,36 +202,23 @@ TableInfo Catalog::BuildTable(qint32 id, const TableRow& row) const
     return table;
 }
 
-ViewInfo Catalog::BuildView(qint32 id, const ModuleRow& row) const
+template <typename Module>
+Module Catalog::BuildModule(qint32 id, const ModuleRow& row) const
 {
-    ViewInfo view;
-    view.Schema = row.Schema;
-    view.Name = row.Name;
-    view.Description = Description(1, id, 0);
-    view.Created = row.Created;
-    view.Modified = row.Modified;
-    view.Definition = row.Definition;
-    view.IsSchemaBound = row.IsSchemaBound;
-    view.UsesAnsiNulls = row.UsesAnsiNulls;
-    view.UsesQuotedIdentifier = row.UsesQuotedIdentifier;
-    view.Columns = ModuleColumns(id);
-    view.ExtendedProperties = Properties(1, id, 0);
-    return view;
+    Module module = BuildObject<Module>(id, row);
+    module.Definition = row.Definition;
+    module.IsSchemaBound = row.IsSchemaBound;
+    module.UsesAnsiNulls = row.UsesAnsiNulls;
+    module.UsesQuotedIdentifier = row.UsesQuotedIdentifier;
+    module.Columns = ModuleColumns(id);
+    module.ExtendedProperties = Properties(1, id, 0);
+    return module;
 }
 
 RoutineInfo Catalog::BuildRoutine(qint32 id, const ModuleRow& row) const
 {
-    RoutineInfo routine;
-    routine.Schema = row.Schema;
-    routine.Name = row.Name;
+    RoutineInfo routine = BuildModule<RoutineInfo>(id, row);
     routine.Kind = row.Kind;
-    routine.Description = Description(1, id, 0);
-    routine.Created = row.Created;
-    routine.Modified = row.Modified;
-    routine.Definition = row.Definition;
-    routine.IsSchemaBound = row.IsSchemaBound;
-    routine.UsesAnsiNulls = row.UsesAnsiNulls;
-    routine.UsesQuotedIdentifier = row.UsesQuotedIdentifier;
     routine.ExecuteAs = row.ExecuteAs;
     for (const auto& [parameterId, parameter] : parameters_.value(id)) {
         if (parameterId == 0) {
@@ -238,8 +229,6 @@ RoutineInfo Catalog::BuildRoutine(qint32 id, const ModuleRow& row) const
                                                     parameter.IsReadOnly, Description(2, id, parameterId)});
         }
     }
-    routine.Columns = ModuleColumns(id);
-    routine.ExtendedProperties = Properties(1, id, 0);
     return routine;
 }
 
@@ -274,7 +263,7 @@ DatabaseSchema Catalog::Build(const QString& server) const
     for (const qint32 id : moduleIds_) {
         const ModuleRow row = modules_.value(id);
         if (row.Kind == u"VIEW") {
-            schema.Views.append(BuildView(id, row));
+            schema.Views.append(BuildModule<ViewInfo>(id, row));
             listed.insert(schema.Views.constLast().FullName());
         } else {
             schema.Routines.append(BuildRoutine(id, row));
@@ -283,18 +272,13 @@ DatabaseSchema Catalog::Build(const QString& server) const
     }
 
     for (const auto& [id, row] : triggers_) {
-        TriggerInfo trigger;
-        trigger.Schema = row.Schema;
-        trigger.Name = row.Name;
+        TriggerInfo trigger = BuildObject<TriggerInfo>(id, row);
         trigger.Parent = row.Parent;
         if (row.Events)
             trigger.Events = row.Events->split(u',', Qt::KeepEmptyParts);
         trigger.IsInsteadOf = row.IsInsteadOf;
         trigger.IsDisabled = row.IsDisabled;
-        trigger.Created = row.Created;
-        trigger.Modified = row.Modified;
         trigger.Definition = row.Definition;
-        trigger.Description = Description(1, id, 0);
         listed.insert(trigger.FullName());
         schema.Triggers.append(std::move(trigger));
     }

@@ -84,10 +84,18 @@ private:
     };
     using IndexKey = QPair<qint32, qint32>;
 
+    // A table, view, routine or trigger with the members that every one of them
+    // takes from its row: names, description and dates.
+    template <typename Info, typename Row>
+    Info BuildObject(qint32 id, const Row& row) const;
     TableInfo BuildTable(qint32 id, const TableRow& row) const;
-    ViewInfo BuildView(qint32 id, const ModuleRow& row) const;
+    // A view or routine with the members that both take from the module's row.
+    template <typename Module>
+    Module BuildModule(qint32 id, const ModuleRow& row) const;
     RoutineInfo BuildRoutine(qint32 id, const ModuleRow& row) const;
     QList<ColumnInfo> ModuleColumns(qint32 id) const;
+    // What every object's column has; a table's columns add the rest.
+    ColumnInfo Column(qint32 objectId, qint32 columnId, const ColumnRow& row) const;
     std::optional<QString> Description(quint8 propertyClass, qint32 majorId, qint32 minorId) const;
     QList<ExtendedProperty> Properties(quint8 propertyClass, qint32 majorId, qint32 minorId) const;
 
