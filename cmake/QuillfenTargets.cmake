@@ -29,11 +29,14 @@ function(quillfen_library target)
   endif()
 endfunction()
 
-# quillfen_test(<target> [GUI] [LINKS <libs>...] [TIMEOUT <seconds>] [LABELS <labels>...])
+# quillfen_test(<target> [GUI] [LINKS <libs>...] [TIMEOUT <seconds>] [LABELS <labels>...]
+#               [RESOURCE_LOCK <name>])
 # One test program from the .cpp files of the calling folder (not its subfolders);
 # every GoogleTest case becomes a ctest test. GUI gives it a QGuiApplication.
+# RESOURCE_LOCK keeps its cases from running at the same time as each other
+# (or as others naming the same lock), for a fixed port they all listen on.
 function(quillfen_test target)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT;RESOURCE_LOCK" "LINKS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -46,8 +49,13 @@ function(quillfen_test target)
     set(test_main QuillfenTestMain)
   endif()
   target_link_libraries(${target} PRIVATE ${test_main} QuillfenTestSupport ${ARG_LINKS})
+  # An empty property value would swallow the next property's name.
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${lock} LABELS "${ARG_LABELS}")
 endfunction()

@@ -279,7 +279,7 @@ QByteArray RawTdsClient::Prelogin(std::uint8_t encryption)
 }
 
 QByteArray RawTdsClient::Login7(const QString& user, const QString& password, const QString& database,
-                                std::uint32_t packetSize, const QByteArray& featureExt)
+                                std::uint32_t packetSize, const QByteArray& featureExt, const QByteArray& sspi)
 {
     QByteArray obfuscated;
     for (QChar ch : password) {
@@ -311,7 +311,7 @@ QByteArray RawTdsClient::Login7(const QString& user, const QString& password, co
     add({}, 0);  // language
     add(text(database), int(database.size()));
     offsets.append(QByteArray(6, '\0'));  // client id
-    add({}, 0);  // SSPI
+    add(sspi, int(sspi.size()));  // counted in bytes
     add({}, 0);  // attach file
     add({}, 0);  // change password
     U32(offsets, 0);  // long SSPI
@@ -329,7 +329,7 @@ QByteArray RawTdsClient::Login7(const QString& user, const QString& password, co
     U32(login, 1234);
     U32(login, 0);
     U8(login, 0xE0);
-    U8(login, 0x03);
+    U8(login, sspi.isEmpty() ? 0x03 : 0x83);  // integrated security
     U8(login, 0x00);
     U8(login, featureExt.isEmpty() ? 0x00 : 0x10);
     U32(login, 0);

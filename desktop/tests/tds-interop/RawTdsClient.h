@@ -64,9 +64,10 @@ public:
     // Reads one reply (after a request sent by hand).
     DecodedReply Reply();
 
-    // featureExt: FeatureExt options without the 0xFF terminator.
+    // featureExt: FeatureExt options without the 0xFF terminator; sspi, when
+    // given, makes it an integrated sign-in carrying that token.
     static QByteArray Login7(const QString& user, const QString& password, const QString& database,
-                             std::uint32_t packetSize, const QByteArray& featureExt = {});
+                             std::uint32_t packetSize, const QByteArray& featureExt = {}, const QByteArray& sspi = {});
     static DecodedReply Decode(const QByteArray& message);
 
 private:

@@ -5,6 +5,8 @@
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_krb5.h>
 
+#include <cstring>
+
 namespace Quillfen::Tds {
 
 namespace {
@@ -21,10 +23,13 @@ QString StatusText(OM_uint32 code, int type)
         OM_uint32 minor = 0;
         gss_buffer_desc message = GSS_C_EMPTY_BUFFER;
         gss_display_status(&minor, code, type, GSS_C_NO_OID, &context, &message);
-        if (message.length > 0) {
+        // Some mechanisms count the text's closing NUL in its length.
+        const char* chars = static_cast<const char*>(message.value);
+        const qsizetype length = chars ? qsizetype(::strnlen(chars, message.length)) : 0;
+        if (length > 0) {
             if (!text.isEmpty())
                 text += QStringLiteral("; ");
-            text += QString::fromUtf8(static_cast<const char*>(message.value), qsizetype(message.length));
+            text += QString::fromUtf8(chars, length);
         }
         gss_release_buffer(&minor, &message);
         if (context == 0)

@@ -3,6 +3,7 @@
 #include "foundation/ArgumentError.h"
 #include "foundation/InvalidOperationError.h"
 #include "foundation/OperationCanceled.h"
+#include "foundation/Wipe.h"
 #include "platform/tds/BrowserClient.h"
 #include "platform/tds/HostLookup.h"
 #include "platform/tds/Login7.h"
@@ -18,8 +19,6 @@
 
 #include <QSysInfo>
 
-#include <openssl/crypto.h>
-
 #include <unistd.h>
 
 namespace Quillfen::Tds {
@@ -33,12 +32,6 @@ constexpr int MaxRoutingHops = 5;
 constexpr std::chrono::seconds AttentionDrainLimit{5};
 // DONE token with its status, as the last 13 bytes of an attention acknowledgement.
 constexpr std::size_t DoneTokenSize = 13;
-
-void Wipe(QByteArray& bytes)
-{
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), std::size_t(bytes.size()));
-}
 
 // The FEDAUTH login feature: the token comes from the library the application
 // uses (ADAL/MSAL, 0x02), asked for after the server says where (workflow 0x03, as
@@ -266,7 +259,15 @@ void TdsConnection::LoginOnce(const ConnectionSettings& settings, const QString&
     for (int round = 0; !reply.SspiToken.isEmpty(); ++round) {
         if (!spnego || round >= 8)
             ThrowProtocolError(QStringLiteral("the server's integrated sign-in does not end"));
+        // A refusal speaks for itself; its token is not worth a Kerberos error
+        // that would hide the server's reason.
+        if (!reply.Errors.isEmpty())
+            break;
         const QByteArray next = spnego->Step(reply.SspiToken);
+        // The server's last token comes with its acceptance: it completes our
+        // side, proving the server's identity, and is not answered.
+        if (reply.Acknowledged)
+            break;
         if (next.isEmpty())
             ThrowProtocolError(QStringLiteral("the server expects more of a finished integrated sign-in"));
         channel_->SendMessage(Packet::Sspi, next, deadline, stop, true);
@@ -298,6 +299,12 @@ void TdsConnection::LoginOnce(const ConnectionSettings& settings, const QString&
         throw SqlServerError(errors.first().Message, errors, false);
     if (!acknowledged)
         ThrowProtocolError(QStringLiteral("the server did not acknowledge the login"));
+    // Mutual authentication is what keeps a stand-in from posing as the server.
+    if (spnego && !spnego->IsComplete())
+        ThrowConnectionError(
+            QStringLiteral("%1 accepted the Windows sign-in without proving its own identity through Kerberos, so the "
+                           "connection was closed.")
+                .arg(host));
     if (!routedHost.isEmpty()) {
         channel_->Close();
         return;

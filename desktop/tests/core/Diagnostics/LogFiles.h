@@ -27,6 +27,19 @@ inline QStringList LinesOf(const QString& path)
     return lines;
 }
 
+// The messages of one area, without time stamp and area word; an error's inner
+// errors and stack, on lines of their own, are left out.
+inline QStringList LinesOfArea(const QString& path, const QString& area)
+{
+    const QString marker = QStringLiteral("Z [") + area + QStringLiteral("] ");
+    QStringList lines;
+    for (const QString& line : LinesOf(path)) {
+        if (line.indexOf(marker) == 23)
+            lines.append(line.mid(23 + marker.size()));
+    }
+    return lines;
+}
+
 inline unsigned ModeOf(const QString& path)
 {
     struct stat info {};

@@ -40,16 +40,7 @@ protected:
 
     // The lines of one area, without time stamp and area word; an error's inner
     // errors and stack are left out.
-    QStringList LinesOf(const QString& area) const
-    {
-        const QString marker = QStringLiteral("Z [") + area + QStringLiteral("] ");
-        QStringList lines;
-        for (const QString& line : LogFiles::LinesOf(logPath_)) {
-            if (line.indexOf(marker) == 23)
-                lines.append(line.mid(23 + marker.size()));
-        }
-        return lines;
-    }
+    QStringList LinesOf(const QString& area) const { return LogFiles::LinesOfArea(logPath_, area); }
     QString AllLogText() const { return QString::fromUtf8(LogFiles::BytesOf(logPath_)); }
 
     // Files beside the record whose names end in ".tmp".

@@ -128,6 +128,11 @@ Login7Request ParseLogin7(const QByteArray& data)
     pair();  // client interface name
     auto [langOff, langLen] = pair();
     auto [dbOff, dbLen] = pair();
+    r.Skip(6);          // client id
+    auto [sspiOff, sspiLen] = pair();
+    pair();  // attach file
+    pair();  // change password
+    const std::uint32_t sspiLong = r.U32();
     login.HostName = TextAt(data, hostOff, hostLen);
     login.UserName = TextAt(data, userOff, userLen);
     if (passLen > 0) {
@@ -139,6 +144,12 @@ Login7Request ParseLogin7(const QByteArray& data)
     login.ServerName = TextAt(data, serverOff, serverLen);
     login.Language = TextAt(data, langOff, langLen);
     login.Database = TextAt(data, dbOff, dbLen);
+    // A token of 64 KiB or more gives its size in the long field only.
+    const std::uint32_t sspiBytes = sspiLen == 0xFFFF ? sspiLong : sspiLen;
+    if (sspiBytes > 0) {
+        if (std::uint64_t(sspiOff) + sspiBytes > std::uint64_t(data.size())) throw MalformedInput("SSPI data outside LOGIN7");
+        login.Sspi = data.mid(sspiOff, qsizetype(sspiBytes));
+    }
     if ((flags3 & 0x10) && extLen >= 4) {
         WireReader e(data, 0);
         e.Seek(extOff);

@@ -27,6 +27,8 @@ struct Login7Request {
     QString Language;
     QString Database;
     bool IntegratedSecurity = false;
+    // The client's first SPNEGO token, for integrated sign-in.
+    QByteArray Sspi;
     // FEDAUTH feature: the access token when the security-token library is used.
     std::optional<QString> AccessToken;
     bool FedAuthEcho = false;

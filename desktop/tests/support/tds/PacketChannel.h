@@ -28,6 +28,7 @@ enum PacketType : std::uint8_t {
     AttentionPacket = 0x06,
     FedAuthTokenPacket = 0x08,
     Login7Packet = 0x10,
+    SspiPacket = 0x11,
     PreloginPacket = 0x12,
 };
 

@@ -49,6 +49,9 @@ struct ReceivedLogin {
     std::uint32_t TdsVersion = 0;
     std::uint32_t PacketSize = 0;
     bool UsedAccessToken = false;
+    // The client's Kerberos principal ("user@REALM") once integrated sign-in
+    // authenticated it; empty otherwise.
+    QString KerberosPrincipal;
     bool Accepted = false;
     int ConnectionNumber = 0;
 

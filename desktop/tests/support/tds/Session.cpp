@@ -1,6 +1,7 @@
 #include "support/tds/Session.h"
 
 #include "support/tds/CatalogAnswers.h"
+#include "support/tds/KerberosAcceptor.h"
 #include "support/tds/SchemaAnswers.h"
 #include "support/tds/TokenEncoder.h"
 #include "support/tds/WireBytes.h"
@@ -21,6 +22,19 @@ constexpr std::uint32_t Tds74 = 0x74000004;
 enum Encrypt : std::uint8_t { EncryptOff = 0, EncryptOn = 1, EncryptNotSup = 2, EncryptReq = 3 };
 
 bool IsError(const ServerMessage& m) { return m.Class > 10; }
+
+ServerMessage LoginFailedFor(const QString& user)
+{
+    return {18456, 1, 14, QStringLiteral("Login failed for user '%1'.").arg(user)};
+}
+
+// What SQL Server says when it cannot authenticate an integrated sign-in.
+ServerMessage UntrustedDomain()
+{
+    return {18452, 1, 14,
+            QStringLiteral("Login failed. The login is from an untrusted domain and cannot be used with Integrated "
+                           "authentication.")};
+}
 
 // Drops and garbage end the request; the session goes on reading (or ends).
 class DropNow : public std::runtime_error {
@@ -135,6 +149,10 @@ bool Session::Login()
         Stall(std::chrono::hours(1));
         return false;
     }
+    std::optional<QString> kerberosPrincipal;
+    QByteArray kerberosFinalToken;
+    if (login.IntegratedSecurity && !login.Sspi.isEmpty())
+        kerberosPrincipal = AcceptKerberos(login.Sspi, kerberosFinalToken);
 
     ReceivedLogin seen;
     seen.UserName = login.UserName;
@@ -145,33 +163,45 @@ bool Session::Login()
     seen.TdsVersion = login.TdsVersion;
     seen.PacketSize = login.PacketSize;
     seen.UsedAccessToken = login.AccessToken.has_value();
+    seen.KerberosPrincipal = kerberosPrincipal.value_or(QString());
     seen.ConnectionNumber = number_;
 
     bool passed = false;
+    std::function<bool(const QString&)> acceptsAccessToken;
     std::shared_ptr<const FixtureCatalog> catalog;
     std::optional<RoutingTarget> routing;
     QString serverVersion;
+    bool withholdFinalToken = false;
     {
         std::lock_guard lock(state_.Lock);
         catalog = state_.Catalog;
         routing = state_.Routing;
         serverVersion = state_.Options.ServerVersion;
+        withholdFinalToken = state_.Options.KerberosWithholdsFinalToken;
         if (login.AccessToken) {
             passed = state_.Options.AccessTokens.contains(*login.AccessToken);
-        } else if (!login.IntegratedSecurity) {
+            acceptsAccessToken = state_.Options.AcceptsAccessToken;
+        } else if (login.IntegratedSecurity) {
+            passed = kerberosPrincipal.has_value();
+        } else {
             for (const auto& entry : state_.Options.Logins)
                 if (entry.UserName.compare(login.UserName, Qt::CaseInsensitive) == 0 && entry.Password == login.Password)
                     passed = true;
         }
     }
-    const QString shownUser = login.AccessToken ? QStringLiteral("<token-identified principal>") : login.UserName;
+    // Asked outside the state's lock: the check may call out to a stand-in.
+    if (!passed && acceptsAccessToken)
+        passed = acceptsAccessToken(*login.AccessToken);
+    const QString shownUser = login.AccessToken ? QStringLiteral("<token-identified principal>")
+                              : kerberosPrincipal ? *kerberosPrincipal
+                                                  : login.UserName;
     if (!passed) {
         {
             std::lock_guard lock(state_.Lock);
             state_.Logins.append(seen);
             state_.Changed.notify_all();
         }
-        RefuseLogin(shownUser, std::nullopt);
+        RefuseLogin(std::nullopt, login.IntegratedSecurity ? UntrustedDomain() : LoginFailedFor(shownUser));
         return false;
     }
     QString database = login.Database.isEmpty() ? state_.Options.DefaultDatabase : login.Database;
@@ -183,8 +213,9 @@ bool Session::Login()
             state_.Logins.append(seen);
             state_.Changed.notify_all();
         }
-        RefuseLogin(shownUser, ServerMessage{4060, 1, 11,
-                                             QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(database)});
+        RefuseLogin(ServerMessage{4060, 1, 11,
+                                  QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(database)},
+                    LoginFailedFor(shownUser));
         return false;
     }
     seen.Accepted = true;
@@ -193,7 +224,7 @@ bool Session::Login()
         state_.Logins.append(seen);
         state_.Changed.notify_all();
     }
-    login_ = login.UserName;
+    login_ = kerberosPrincipal.value_or(login.UserName);
     database_ = database;
     std::uint32_t asks = login.PacketSize == 0 ? 4096 : login.PacketSize;
     packetSize_ = std::clamp<std::uint32_t>(asks, 512, std::min<std::uint32_t>(state_.Options.MaxPacketSize, 32767));
@@ -205,6 +236,9 @@ bool Session::Login()
         return true;
     }
     const QString server = state_.Options.ServerName;
+    // The last SPNEGO token proves the server's identity to the client; it
+    // travels with the login's acceptance.
+    if (!kerberosFinalToken.isEmpty() && !withholdFinalToken) out.Append(Tokens::Sspi(kerberosFinalToken));
     out.Append(Tokens::EnvChange(1, database, QStringLiteral("master")));
     out.Append(Tokens::Message({5701, 2, 0, QStringLiteral("Changed database context to '%1'.").arg(database)}, server));
     out.Append(Tokens::CollationChange(WireCollation{}));
@@ -224,12 +258,45 @@ bool Session::Login()
     return true;
 }
 
-void Session::RefuseLogin(const QString& user, std::optional<ServerMessage> first)
+std::optional<QString> Session::AcceptKerberos(const QByteArray& firstToken, QByteArray& finalToken)
+{
+    QString keytab;
+    {
+        std::lock_guard lock(state_.Lock);
+        keytab = state_.Options.KerberosKeytab;
+    }
+    if (keytab.isEmpty()) return std::nullopt;
+    KerberosAcceptor acceptor(keytab);
+    QByteArray token = firstToken;
+    // Kerberos through SPNEGO takes one round trip; a few more bound a client
+    // that keeps talking.
+    for (int round = 0; round < 8; ++round) {
+        const std::optional<QByteArray> reply = acceptor.Accept(token);
+        if (!reply) {
+            std::fprintf(stderr, "TDS test server: connection %d: integrated sign-in refused: %s\n", number_,
+                         qPrintable(acceptor.Failure()));
+            return std::nullopt;
+        }
+        if (acceptor.IsComplete()) {
+            finalToken = *reply;
+            return acceptor.ClientPrincipal();
+        }
+        ReplyStream out(channel_, 4096);
+        out.Append(Tokens::Sspi(*reply));
+        out.End();
+        const Message next = channel_.ReadMessage(MaxLogin);
+        if (next.Type != SspiPacket) return std::nullopt;
+        token = next.Data;
+    }
+    return std::nullopt;
+}
+
+void Session::RefuseLogin(std::optional<ServerMessage> first, const ServerMessage& failure)
 {
     ReplyStream out(channel_, 4096);
     const QString server = state_.Options.ServerName;
     if (first) out.Append(Tokens::Message(*first, server));
-    out.Append(Tokens::Message({18456, 1, 14, QStringLiteral("Login failed for user '%1'.").arg(user)}, server));
+    out.Append(Tokens::Message(failure, server));
     out.Append(Tokens::DoneOf(Done, DoneError, 0, 0));
     out.End();
 }

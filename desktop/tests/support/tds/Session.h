@@ -15,7 +15,12 @@ public:
 
 private:
     bool Login();
-    void RefuseLogin(const QString& user, std::optional<ServerMessage> first);
+    // Integrated sign-in: SPNEGO round trips with the keys of the server's
+    // keytab. Gives the authenticated client's principal, with the last token
+    // for the client in finalToken; nothing when the sign-in is refused.
+    std::optional<QString> AcceptKerberos(const QByteArray& firstToken, QByteArray& finalToken);
+    // Answers a login with its error(s) and DONE(error); the session then ends.
+    void RefuseLogin(std::optional<ServerMessage> first, const ServerMessage& failure);
     void Serve(const Message& message);
     void Answer(const ReceivedRequest& request);
     void Play(const CannedReply& reply, bool rpc, const FaultPlan& fault);

@@ -59,9 +59,19 @@ struct ServerOptions {
     // Access tokens accepted through the FEDAUTH login feature, whether the
     // client sends the token in LOGIN7 or, after FEDAUTHINFO, in its own message.
     QList<QString> AccessTokens;
+    // Decides on tokens that are issued while a test runs (by a loopback Entra
+    // stand-in) and so cannot be listed beforehand; asked besides the list.
+    std::function<bool(const QString& token)> AcceptsAccessToken;
     // What FEDAUTHINFO announces to a client that asks where to get a token.
     QString FedAuthStsUrl = QStringLiteral("https://login.microsoftonline.com/common");
     QString FedAuthSpn = QStringLiteral("https://database.windows.net/");
+    // Integrated sign-in: the keytab holding the keys of this server's service
+    // principal ("MSSQLSvc/host:port", so give Port too). Without one, every
+    // integrated sign-in is refused.
+    QString KerberosKeytab;
+    // Leaves the last SPNEGO token out of the reply that accepts an integrated
+    // sign-in, as a server that does not prove its own identity would.
+    bool KerberosWithholdsFinalToken = false;
     EncryptionMode Encryption = EncryptionMode::Required;
     ServerCertificate Certificate = ServerCertificate::Trusted;
     // Shared between servers of one test so that one CA file trusts them all;

@@ -353,6 +353,15 @@ QByteArray ReturnStatus(std::int32_t status)
     return out;
 }
 
+QByteArray Sspi(const QByteArray& token)
+{
+    QByteArray out;
+    Wire::U8(out, 0xED);
+    Wire::U16(out, std::uint16_t(token.size()));
+    out.append(token);
+    return out;
+}
+
 QByteArray FeatureExtAck(const QByteArray& features)
 {
     QByteArray out;

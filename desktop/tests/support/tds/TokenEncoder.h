@@ -32,6 +32,9 @@ QByteArray RoutingChange(const QString& host, std::uint16_t port);
 QByteArray LoginAck(std::uint32_t tdsVersion, const QString& programName, const QString& version);
 QByteArray ReturnStatus(std::int32_t status);
 QByteArray FeatureExtAck(const QByteArray& features);
+// An integrated sign-in's token for the client; at most 64 KiB - 1, as the
+// token's length field allows.
+QByteArray Sspi(const QByteArray& token);
 // Writes one ROW token; nvarchar(max) values go in chunks of plpChunk bytes.
 void Row(ReplyStream& out, const QList<ColumnSpec>& columns, const SqlRow& row, int plpChunk);
 }
