@@ -53,6 +53,25 @@ void Put(GHashTable* table, const QString& key, const QString& value)
     g_hash_table_insert(table, g_strdup(key.toUtf8().constData()), g_strdup(value.toUtf8().constData()));
 }
 
+// libsecret registers its enum and flags types on first use without a lock, so
+// two threads making their first items at once can both try to register one and
+// abort. Registering them all once, under a C++ static's guard, avoids that race.
+void RegisterLibsecretTypes()
+{
+    static const bool registered = [] {
+        for (const GType type : {secret_schema_attribute_type_get_type(), secret_schema_flags_get_type(),
+                                 secret_schema_type_get_type(), secret_service_flags_get_type(),
+                                 secret_search_flags_get_type(), secret_item_flags_get_type(),
+                                 secret_item_create_flags_get_type(), secret_collection_flags_get_type(),
+                                 secret_collection_create_flags_get_type(), secret_backend_flags_get_type(),
+                                 secret_error_get_type(), secret_schema_get_type(),
+                                 secret_schema_attribute_get_type(), secret_value_get_type()})
+            g_type_ensure(type);
+        return true;
+    }();
+    (void)registered;
+}
+
 }
 
 struct SecretItem::Session {
@@ -65,6 +84,7 @@ struct SecretItem::Session {
 SecretItem::SecretItem(SecretItemSettings settings)
     : session_(std::make_unique<Session>())
 {
+    RegisterLibsecretTypes();
     session_->settings = std::move(settings);
     const SecretItemSettings& s = session_->settings;
 
