@@ -161,10 +161,11 @@ CreatedFile CreateLogFile(const QString& folder, const QDateTime& now, const QDa
 
 std::optional<QString> OpenLog(LogState& state, const std::optional<QString>& folder)
 {
-    RequireValidFolder(folder);
     const std::lock_guard guard(state.lock);
+    // An open log answers with its path before the folder is even looked at.
     if (state.file >= 0)
         return *state.path.load();
+    RequireValidFolder(folder);
     try {
         const QString directory = FolderOrDefault(folder);
         EnsureFolder(directory);
@@ -258,9 +259,10 @@ void DiagnosticLog::Error(const QString& area, const QString& what, std::excepti
 
 std::optional<QString> DiagnosticLog::SaveCrash(const QString& text, const std::optional<QString>& folder)
 {
-    RequireValidFolder(folder);
     const QString scrubbed = SecretScrubber::Scrub(text);
+    // The report reaches the open log even when its own file cannot be placed.
     AppendLine(QStringLiteral("Crash"), scrubbed);
+    RequireValidFolder(folder);
     try {
         const QString directory = FolderOrDefault(folder);
         EnsureFolder(directory);

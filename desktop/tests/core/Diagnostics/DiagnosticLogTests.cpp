@@ -187,6 +187,20 @@ TEST_F(DiagnosticLogTest, refuses_a_folder_that_is_no_path)
     EXPECT_FALSE(DiagnosticLog::IsOn());
 }
 
+TEST_F(DiagnosticLogTest, an_open_log_answers_before_the_folder_is_checked_and_a_crash_line_before_its_file)
+{
+    const auto log = DiagnosticLog::TurnOn();
+    ASSERT_TRUE(log);
+    const QString invalid = QStringLiteral("logs") + QChar(u'\0') + QStringLiteral("x");
+
+    EXPECT_EQ(DiagnosticLog::TurnOn(invalid), log);
+    EXPECT_THROW(DiagnosticLog::SaveCrash(QStringLiteral("Unhandled: password=pw1"), invalid),
+                 Quillfen::ArgumentError);
+
+    EXPECT_TRUE(DiagnosticLog::IsOn());
+    EXPECT_EQ(LinesOfArea(*log, QStringLiteral("Crash")), QStringList{QStringLiteral("Unhandled: password=***")});
+}
+
 TEST(DiagnosticLogRules, the_environment_asks_for_the_log_with_one_of_four_words)
 {
     struct Case {
