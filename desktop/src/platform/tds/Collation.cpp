@@ -129,6 +129,9 @@ QString DecodeWithIconv(const std::uint8_t* data, std::size_t size, int codePage
     while (inLeft > 0) {
         if (iconv(converter, &in, &inLeft, &out, &outLeft) != std::size_t(-1))
             break;
+        // Code pages with combining marks (1255, 1258) hold back the last character
+        // in case a mark follows; it comes before the bad byte, so flush it first.
+        iconv(converter, nullptr, nullptr, &out, &outLeft);
         if (outLeft < 2)
             break;
         // An invalid or cut-off sequence: one replacement character, then go on.
@@ -137,8 +140,8 @@ QString DecodeWithIconv(const std::uint8_t* data, std::size_t size, int codePage
         outLeft -= 2;
         ++in;
         --inLeft;
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
+    iconv(converter, nullptr, nullptr, &out, &outLeft);
     const qsizetype units = qsizetype(out - output.data()) / 2;
     return QString(reinterpret_cast<const QChar*>(output.data()), units);
 }

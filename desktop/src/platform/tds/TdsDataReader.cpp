@@ -16,6 +16,9 @@ TdsDataReader::TdsDataReader(CommandHost& connection, Deadline deadline, std::st
       stream_([this](std::vector<std::uint8_t>& out) {
           if (!connection_)
               ThrowConnectionError(QStringLiteral("The connection to the server is closed."));
+          // The socket sees a stop only while it waits; a reply that keeps arriving
+          // never makes it wait, so every packet asks.
+          ThrowIfStopped(stop_);
           return connection_->ReadReplyPacket(out, deadline_, stop_);
       }),
       tokens_(stream_), columns_(std::make_shared<const std::vector<ColumnInfo>>())

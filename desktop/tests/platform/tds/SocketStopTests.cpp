@@ -5,6 +5,9 @@
 #include "platform/tds/Connection.h"
 #include "platform/tds/HostLookup.h"
 #include "platform/tds/Socket.h"
+#include "platform/tds/TdsDataReader.h"
+
+#include "WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 using namespace Quillfen;
 using namespace Quillfen::Tds;
+using namespace Quillfen::Tds::Testing;
 
 namespace {
 
@@ -61,6 +66,58 @@ std::chrono::steady_clock::duration StopAfterAWhile(Work work)
     return released - stoppedAt;
 }
 
+// Hands out a reply whose packets are always ready, as a server that sends faster
+// than the rows are read, and counts the packets taken.
+class EagerHost : public CannedHost {
+public:
+    using CannedHost::CannedHost;
+    bool ReadReplyPacket(std::vector<std::uint8_t>& out, Deadline deadline, const std::stop_token& stop) override
+    {
+        ++Packets;
+        return CannedHost::ReadReplyPacket(out, deadline, stop);
+    }
+    int Packets = 0;
+};
+
+// One int column and many rows, ending the message.
+QByteArray ManyRows(int rows)
+{
+    Bytes reply;
+    reply.U8(0x81).U16(1).U32(0).U16(0x09).U8(0x38).BVarChar(QStringLiteral("n"));
+    for (int i = 0; i < rows; ++i)
+        reply.U8(0xD1).U32(std::uint32_t(i));
+    reply.U8(0xFD).U16(0x10).U16(0xC1).U64(std::uint64_t(rows));
+    return reply;
+}
+
+}
+
+TEST(Stops, a_stop_ends_a_reply_that_keeps_arriving)
+{
+    const struct {
+        const char* Name;
+        std::function<void(DataReader&)> Step;
+    } cases[] = {
+        {"reading rows", [](DataReader& reader) {
+             // Bounded by the reply's rows.
+             while (reader.Read()) {
+             }
+         }},
+        {"moving to the next result", [](DataReader& reader) { reader.NextResult(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EagerHost host(ManyRows(10'000), 512);
+        std::stop_source stop;
+        TdsDataReader reader(host, Deadline{}, stop.get_token());
+        reader.Start();
+        ASSERT_TRUE(reader.Read());
+        const int packetsBeforeStop = host.Packets;
+        stop.request_stop();
+        EXPECT_THROW(c.Step(reader), OperationCanceled);
+        EXPECT_EQ(host.Packets, packetsBeforeStop) << "packets were read after the stop";
+        EXPECT_EQ(host.Cancels, 1);
+    }
 }
 
 TEST(Stops, a_stop_during_a_slow_read_releases_the_reader)

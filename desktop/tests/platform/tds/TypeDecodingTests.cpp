@@ -25,6 +25,8 @@ namespace {
 const QByteArray Latin1General = Hex("09 04 D0 00 34");  // SQL_Latin1_General_CP1_CI_AS
 const QByteArray Utf8Collation = Hex("09 04 D0 04 00");  // the UTF-8 flag set
 const QByteArray Cyrillic = Hex("19 04 D0 00 00");       // Russian, code page 1251
+const QByteArray Hebrew = Hex("0D 04 D0 00 00");         // code page 1255, with combining marks
+const QByteArray Vietnamese = Hex("2A 04 D0 00 00");     // code page 1258, with combining marks
 
 QByteArray Done()
 {
@@ -167,6 +169,14 @@ std::vector<Case> Cases()
          [](const DataReader& r) { EXPECT_EQ(r.GetString(0), QStringLiteral("caf\u00e9")); }},
         {"varchar in code page 1251", Bytes().U8(0xA7).U16(20).Raw(Cyrillic), Hex("03 00 EC E8 F0"), "varchar",
          [](const DataReader& r) { EXPECT_EQ(r.GetString(0), QStringLiteral("\u043c\u0438\u0440")); }},
+        {"varchar in code page 1255 ending in a letter a mark could follow", Bytes().U8(0xA7).U16(20).Raw(Hebrew),
+         Hex("03 00 F9 EC E5"), "varchar",
+         [](const DataReader& r) { EXPECT_EQ(r.GetString(0), QStringLiteral("\u05e9\u05dc\u05d5")); }},
+        {"varchar in code page 1255 with a letter before an undefined byte", Bytes().U8(0xA7).U16(20).Raw(Hebrew),
+         Hex("03 00 E5 FF 61"), "varchar",
+         [](const DataReader& r) { EXPECT_EQ(r.GetString(0), QStringLiteral("\u05d5\ufffda")); }},
+        {"varchar in code page 1258", Bytes().U8(0xA7).U16(20).Raw(Vietnamese), Hex("03 00 56 69 EA"), "varchar",
+         [](const DataReader& r) { EXPECT_EQ(r.GetString(0), QStringLiteral("Vi\u00ea")); }},
         {"char", Bytes().U8(0xAF).U16(3).Raw(Latin1General), Hex("03 00 61 62 20"), "char",
          [](const DataReader& r) { EXPECT_EQ(r.GetString(0), QStringLiteral("ab ")); }},
         {"varchar(max)", Bytes().U8(0xA7).U16(0xFFFF).Raw(Latin1General), Plp({"ab", "c"}, 3), "varchar",
