@@ -44,11 +44,13 @@ QString SqlPasswords::Key(const QString& server, const QString& userName)
 std::optional<QString> SqlPasswords::Get(const QString& server, const QString& userName)
 {
     const QString key = Key(server, userName);
+    quint64 forgetsBefore = 0;
     {
         const std::shared_lock read(cacheLock_);
         const auto found = cache_.constFind(key);
         if (found != cache_.cend())
             return *found;
+        forgetsBefore = forgets_;
     }
     const std::optional<QString> stored = store_->Get(key);
     if (!stored)
@@ -59,6 +61,8 @@ std::optional<QString> SqlPasswords::Get(const QString& server, const QString& u
     const auto found = cache_.constFind(key);
     if (found != cache_.cend())
         return *found;
+    if (forgets_ != forgetsBefore)
+        return stored;
     cache_.insert(key, *stored);
     return stored;
 }
@@ -93,6 +97,11 @@ void SqlPasswords::Forget(const QString& server, const QString& userName)
         cache_.remove(key);
     }
     store_->Remove(key);
+    // A Get that read the store before the removal either cached the password by
+    // now, or will see the count change and leave it out.
+    const std::unique_lock write(cacheLock_);
+    cache_.remove(key);
+    ++forgets_;
 }
 
 }

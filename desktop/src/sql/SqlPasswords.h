@@ -44,6 +44,9 @@ private:
     std::shared_ptr<Core::Identity::ISecretStore> store_;
     std::shared_mutex cacheLock_;
     QHash<QString, QString> cache_;
+    // Counts finished Forget calls, under cacheLock_: a password read from the store
+    // while a Forget ran may be the forgotten one, so it is given but not cached.
+    quint64 forgets_ = 0;
 };
 
 }

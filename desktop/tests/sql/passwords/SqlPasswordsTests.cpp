@@ -182,12 +182,19 @@ public:
     {
         if (duringGet)
             std::exchange(duringGet, nullptr)();
-        return values.value(name);
+        const auto found = values.constFind(name);
+        const std::optional<QString> value = found == values.cend() ? std::nullopt : std::optional<QString>(*found);
+        if (afterRead)
+            std::exchange(afterRead, nullptr)();
+        return value;
     }
     void Set(const QString& name, const QString& value) override { values.insert(name, value); }
     bool Remove(const QString& name) override { return values.remove(name) > 0; }
 
+    // Runs before the store looks the name up.
     std::function<void()> duringGet;
+    // Runs once the store has looked the name up, before it answers.
+    std::function<void()> afterRead;
     QHash<QString, QString> values;
 };
 
@@ -201,6 +208,19 @@ TEST_F(SqlPasswordsTest, a_password_typed_while_the_store_is_read_is_not_replace
     EXPECT_EQ(passwords.Get(Text("sql01"), Text("sa")), Text("typed"));
     EXPECT_EQ(passwords.Get(Text("sql01"), Text("sa")), Text("typed"));
     EXPECT_EQ(store->values.value(Text("sql-login|sql01|sa")), Text("typed"));
+}
+
+TEST_F(SqlPasswordsTest, a_password_forgotten_while_the_store_is_read_is_not_kept_for_the_run)
+{
+    auto store = std::make_shared<InterruptedStore>();
+    store->values.insert(Text("sql-login|sql01|sa"), Text("stored"));
+    SqlPasswords passwords(store);
+    // The keyring has already read the password when the user forgets it.
+    store->afterRead = [&] { passwords.Forget(Text("sql01"), Text("sa")); };
+
+    passwords.Get(Text("sql01"), Text("sa"));
+    EXPECT_FALSE(store->values.contains(Text("sql-login|sql01|sa")));
+    EXPECT_EQ(passwords.Get(Text("sql01"), Text("sa")), std::nullopt);
 }
 
 TEST_F(SqlPasswordsTest, threads_keeping_different_logins_at_once_lose_none)
